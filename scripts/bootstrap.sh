@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project needs to build, test and run.
+# Idempotent: packages already present are skipped, and apt-get update runs
+# only when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # libraries
+  libsqlite3-dev sqlite3 libusb-1.0-0-dev libcurl4-openssl-dev libplist-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libsystemd-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  # the phone bridge
+  adb
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libumockdev-dev umockdev
+  e2fsprogs ffmpeg testdisk zip unzip xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "bootstrap: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
