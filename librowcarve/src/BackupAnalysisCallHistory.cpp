@@ -1,0 +1,1 @@
+// Carving of the CallHistory rows.

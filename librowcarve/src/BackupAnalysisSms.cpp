@@ -1,0 +1,1 @@
+// Carving of the Sms rows.
