@@ -1,0 +1,165 @@
+#include "devlink/netlink.h"
+#include "devlink/memory.h"
+#include "NetConnectionInternal.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <new>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A request to the system: the kernel caps it to what it allows (rmem_max);
+// nothing of this size is ever allocated here.
+constexpr int kReceiveBufferBytes = 0x0A000000;
+
+void setOption(int fd, int level, int name, int value) {
+    // Failures of the options are not fatal: the link works without them.
+    (void)setsockopt(fd, level, name, &value, sizeof value);
+}
+
+enum class Direction { Send, Recv };
+
+ssize_t transfer(NetConnection *conn, void *bytes, size_t count, int flags, Direction direction) {
+    if (conn == nullptr)
+        return -1;
+    if (devlink::connectionError(conn) != 0)
+        return -1;
+    auto *cursor = static_cast<unsigned char *>(bytes);
+    size_t done = 0;
+    while (done < count) {
+        const int fd = __atomic_load_n(&conn->socket, __ATOMIC_ACQUIRE);
+        ssize_t n;
+        if (direction == Direction::Send)
+            n = ::send(fd, cursor + done, count - done, flags | MSG_NOSIGNAL);
+        else
+            n = ::recv(fd, cursor + done, count - done, flags);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        const int err = (n < 0) ? errno : 0;
+        if (err == EINTR)
+            continue;
+        const int stored = err != 0 ? err : EINVAL; // 22: peer closed, no system error
+        devlink::setConnectionError(conn, static_cast<uint32_t>(stored));
+        std::printf(direction == Direction::Send ? "NetConnectionSend:%d/%d(%s)\n"
+                                                 : "NetConnectionRecv:%d/%d(%s)\n",
+                    static_cast<int>(done), static_cast<int>(count), std::strerror(stored));
+        return static_cast<ssize_t>(done);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+} // namespace
+
+namespace devlink {
+
+uint32_t connectionError(const NetConnection *conn) {
+    return __atomic_load_n(&conn->error, __ATOMIC_ACQUIRE);
+}
+
+void setConnectionError(NetConnection *conn, uint32_t error) {
+    __atomic_store_n(&conn->error, error, __ATOMIC_RELEASE);
+}
+
+} // namespace devlink
+
+NetConnection *NetConnectionOpen(const char *host, uint16_t port) {
+    if (host == nullptr)
+        return nullptr;
+    auto *conn = static_cast<NetConnection *>(DevlinkMalloc(sizeof(NetConnection)));
+    if (conn == nullptr)
+        return nullptr;
+    std::memset(conn, 0, sizeof *conn);
+    if (pthread_mutex_init(&conn->lock, nullptr) != 0) {
+        DevlinkFree(conn);
+        return nullptr;
+    }
+    auto fail = [conn](int fd) -> NetConnection * {
+        if (fd >= 0)
+            ::close(fd);
+        pthread_mutex_destroy(&conn->lock);
+        DevlinkFree(conn);
+        return nullptr;
+    };
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(-1);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (inet_pton(AF_INET, host, &address.sin_addr) != 1) {
+        std::printf("inet_pton: %s\n", std::strerror(errno != 0 ? errno : EINVAL));
+        return fail(fd);
+    }
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        std::printf("connect: %s\n", std::strerror(errno));
+        return fail(fd);
+    }
+
+    setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+    setOption(fd, SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes);
+    setOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
+
+    conn->socket = fd;
+    conn->error = 0;
+    // At most 31 characters; the record was zeroed, so the text stays terminated.
+    std::strncpy(conn->host, host, sizeof conn->host - 1);
+    conn->port = port;
+    return conn;
+}
+
+ssize_t NetConnectionSend(NetConnection *conn, const void *bytes, size_t count, int flags) {
+    return transfer(conn, const_cast<void *>(bytes), count, flags, Direction::Send);
+}
+
+ssize_t NetConnectionRecv(NetConnection *conn, void *buffer, size_t count, int flags) {
+    return transfer(conn, buffer, count, flags, Direction::Recv);
+}
+
+void NetConnectionLock(NetConnection *conn) {
+    if (conn != nullptr)
+        pthread_mutex_lock(&conn->lock);
+}
+
+void NetConnectionUnlock(NetConnection *conn) {
+    if (conn != nullptr)
+        pthread_mutex_unlock(&conn->lock);
+}
+
+void NetConnectionClose(NetConnection *conn) {
+    if (conn == nullptr)
+        return;
+    const int fd = __atomic_exchange_n(&conn->socket, -1, __ATOMIC_ACQ_REL);
+    if (fd >= 0) {
+        // shutdown wakes a thread blocked in recv on this socket; close alone
+        // would leave it waiting.
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    devlink::setConnectionError(conn, 0);
+    conn->reserved[0] = 0;
+    conn->reserved[1] = 0;
+}
+
+void NetConnectionFree(NetConnection *conn) {
+    if (conn == nullptr)
+        return;
+    NetConnectionClose(conn);
+    pthread_mutex_destroy(&conn->lock);
+    DevlinkFree(conn);
+}
+
+int NetConnectionSetTimeout(NetConnection *, int) { return 0; }
