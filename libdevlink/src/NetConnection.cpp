@@ -2,6 +2,7 @@
 #include "devlink/memory.h"
 #include "NetConnectionInternal.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -66,6 +67,32 @@ uint32_t connectionError(const NetConnection *conn) {
 
 void setConnectionError(NetConnection *conn, uint32_t error) {
     __atomic_store_n(&conn->error, error, __ATOMIC_RELEASE);
+}
+
+bool receivePayload(NetConnection *conn, uint64_t length, void *keep, size_t keepSize, uint32_t *crc) {
+    unsigned char scratch[64 * 1024];
+    auto *kept = static_cast<unsigned char *>(keep);
+    uint64_t done = 0;
+    uint32_t sum = crc != nullptr ? *crc : 0;
+    while (done < length) {
+        unsigned char *target;
+        size_t piece;
+        if (done < keepSize) {
+            target = kept + done;
+            piece = static_cast<size_t>(std::min<uint64_t>(keepSize - done, length - done));
+        } else {
+            target = scratch;
+            piece = static_cast<size_t>(std::min<uint64_t>(sizeof scratch, length - done));
+        }
+        if (NetConnectionRecv(conn, target, piece, 0) != static_cast<ssize_t>(piece))
+            return false;
+        if (crc != nullptr)
+            sum = get_crc32(target, piece, sum);
+        done += piece;
+    }
+    if (crc != nullptr)
+        *crc = sum;
+    return true;
 }
 
 } // namespace devlink

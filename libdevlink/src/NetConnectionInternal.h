@@ -5,6 +5,7 @@
 
 #include "devlink/netlink.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace devlink {
@@ -23,6 +24,38 @@ inline PacketHeader makeRequestHeader(uint32_t command, uint32_t length, uint32_
     header.crc = crc;
     header.result = 0;
     return header;
+}
+
+// Receives `length` payload bytes in bounded pieces: the first `keepSize`
+// of them are copied into `keep`, the rest are read and dropped, and the
+// running checksum of all of them is left in *crc when crc is not null.
+// Returns false when the payload arrived short (the connection then holds
+// the error).
+bool receivePayload(NetConnection *conn, uint64_t length, void *keep, size_t keepSize, uint32_t *crc);
+
+// Little-endian field writers and readers for payloads.
+inline unsigned char *putU32(unsigned char *out, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        *out++ = static_cast<unsigned char>(value >> (8 * i));
+    return out;
+}
+inline unsigned char *putI64(unsigned char *out, int64_t value) {
+    const auto bits = static_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i)
+        *out++ = static_cast<unsigned char>(bits >> (8 * i));
+    return out;
+}
+inline uint32_t getU32(const unsigned char *in) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | in[i];
+    return value;
+}
+inline int64_t getI64(const unsigned char *in) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | in[i];
+    return static_cast<int64_t>(value);
 }
 
 } // namespace devlink
