@@ -1,1 +1,171 @@
-// Carving of the Sms rows.
+// Message carving: rows of the `sms` table, with bodies reassembled from
+// their overflow pages.
+#include "BackupAnalysisHelper.h"
+
+#include <cstring>
+#include <optional>
+
+namespace rowcarve {
+namespace {
+
+constexpr int kMaxSmsColumns = 38;
+constexpr int32_t kMaxAddress = 200;
+constexpr int32_t kMaxBody = 102400;
+constexpr int64_t kFirstCandidate = 10;
+
+enum : int { kThreadId, kAddress, kPerson, kDate, kDateSent, kProtocol, kRead, kStatus, kType,
+             kReplyPathPresent, kSubject, kBody };
+
+struct SmsRules {
+    ColumnRule columns[kMaxSmsColumns];
+    constexpr SmsRules() {
+        columns[kThreadId] = contentAtMost(4);
+        columns[kAddress] = contentAtMost(kMaxAddress);
+        columns[kPerson] = typeBytesAtMost(3);
+        columns[kDate] = serialTypeIs(5);
+        columns[kDateSent] = typeBytesAtMost(3);
+        columns[kProtocol] = typeBytesAtMost(3);
+        columns[kRead] = contentAtMost(1, false);
+        columns[kStatus] = contentAtMost(1, false);
+        columns[kType] = contentAtMost(1, false);
+        columns[kReplyPathPresent] = typeBytesAtMost(3);
+        columns[kSubject] = typeBytesAtMost(3);
+        columns[kBody] = contentAtMost(kMaxBody);
+        for (int k = kBody + 1; k < kMaxSmsColumns; ++k) columns[k] = typeBytesAtMost(3);
+    }
+};
+constexpr SmsRules kSmsRules;
+
+struct SmsVariant {
+    int columns;      // serial types decoded from thread_id on
+    int headerLimit;  // limit of the running typeBytes sum
+};
+constexpr SmsVariant kVersion4V2{16, 22};
+constexpr SmsVariant kVersion4Emotion{18, 22};
+constexpr SmsVariant kVersion4Samsung{28, 39};
+constexpr SmsVariant kVersion5ToAfterSamsung{38, 49};
+
+// Four serial types from c: thread_id not NULL, address of odd type, date
+// of type 5, none of them bad.
+inline bool passesQuickTest(const unsigned char *at) {
+    const SqlCellTypeInfo threadId = decodeSerialType(at);
+    if (threadId.bad || threadId.serialType == 0) return false;
+    at += threadId.typeBytes;
+    const SqlCellTypeInfo address = decodeSerialType(at);
+    if (address.bad || (address.serialType & 1u) == 0) return false;
+    at += address.typeBytes;
+    const SqlCellTypeInfo person = decodeSerialType(at);
+    if (person.bad) return false;
+    at += person.typeBytes;
+    const SqlCellTypeInfo date = decodeSerialType(at);
+    return !date.bad && date.serialType == 5;
+}
+
+// The body text of a row whose body holds a zero byte at inPage: the part in
+// the page followed by the row's continuation on its overflow pages.
+// Returns false when the candidate is rejected.
+bool reassembleBody(const FileImage &file, std::optional<OverflowChains> &chains, int64_t c,
+                    const ColumnRun &run, int64_t inPage, char *&body, uint8_t &lengthMismatch) {
+    const int64_t rowBody = run.bodyBytes;
+    if (rowBody > file.length() / 3) return false;
+    if (!file.holds(16, 2)) return false;
+    const unsigned char *bytes = file.bytes();
+    int32_t pageSize = transfer2ByteToDecimal(bytes[16], bytes[17]);
+    if (pageSize == 1) pageSize = 65536;
+    const int64_t bodyAt = c + run.valueOffset[kBody];
+    if (!file.holds(bodyAt + inPage, 4)) return false;
+    const uint32_t firstPage = readBigEndian32(bytes + bodyAt + inPage);
+
+    const int64_t declared = run.types[kBody].contentSize;
+    body = static_cast<char *>(std::calloc(static_cast<size_t>(declared) + kTextSlack, 1));
+    if (body == nullptr) return false;
+    std::memcpy(body, bytes + bodyAt, static_cast<size_t>(inPage));
+    if (!chains) chains.emplace(file, pageSize);
+    if (!chains->readable(firstPage, rowBody)) {
+        lengthMismatch = 1;
+        return true;
+    }
+    chains->copyPrefix(firstPage, reinterpret_cast<unsigned char *>(body) + inPage, declared - inPage);
+    lengthMismatch = static_cast<int64_t>(std::strlen(body)) != declared;
+    return true;
+}
+
+void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *count) {
+    const int64_t length = file.length();
+    if (length < 11) return;
+    const unsigned char *bytes = file.bytes();
+    std::optional<OverflowChains> chains;
+    ColumnRun run;
+    for (int64_t c = kFirstCandidate; c < length; ++c) {
+        if (!passesQuickTest(bytes + c)) continue;
+        if (!decodeColumnRun(bytes + c, kSmsRules.columns, variant.columns, variant.headerLimit, run)) continue;
+        const SqlCellTypeInfo &address = run.types[kAddress];
+        const SqlCellTypeInfo &body = run.types[kBody];
+        const int64_t addressAt = c + run.valueOffset[kAddress];
+        const int64_t bodyAt = c + run.valueOffset[kBody];
+        if (!file.holds(addressAt, address.contentSize) || !file.holds(c + run.valueOffset[kDate], 6) ||
+            !file.holds(c + run.valueOffset[kType], run.types[kType].contentSize) ||
+            !file.holds(bodyAt, body.contentSize))
+            continue;
+        if (!isCleanText(bytes + addressAt, address.contentSize)) continue;
+
+        SmsInfo record{};
+        const void *zero = std::memchr(bytes + bodyAt, 0, static_cast<size_t>(body.contentSize));
+        if (zero == nullptr) {
+            record.body = copyText(bytes + bodyAt, body.contentSize);
+            if (record.body == nullptr) continue;
+        } else {
+            const int64_t inPage = static_cast<const unsigned char *>(zero) - (bytes + bodyAt);
+            if (!reassembleBody(file, chains, c, run, inPage, record.body, record.lengthMismatch)) {
+                std::free(record.body);
+                continue;
+            }
+        }
+        record.address = copyText(bytes + addressAt, address.contentSize);
+        record.date = newDateText(bytes + c + run.valueOffset[kDate], 6);
+        record.type = smallUnsignedValue(run.types[kType], bytes + c + run.valueOffset[kType], 0);
+        const bool complete = record.address != nullptr && record.date != nullptr;
+        if (complete && appendRecord(records, count, record)) continue;
+        std::free(record.address);
+        std::free(record.date);
+        std::free(record.body);
+        if (complete) return;  // the array is full
+
+    }
+}
+
+void searchSmsDeleteDataVersion4V2(const FileImage &file, SmsInfo *records, int *count) {
+    carveSms(file, kVersion4V2, records, count);
+}
+void searchSmsDeleteDataVersion4_emotion(const FileImage &file, SmsInfo *records, int *count) {
+    carveSms(file, kVersion4Emotion, records, count);
+}
+void searchSmsDeleteDataVersion4_samsung(const FileImage &file, SmsInfo *records, int *count) {
+    carveSms(file, kVersion4Samsung, records, count);
+}
+void searchSmsDeleteDataVersion5_to_after_samsung(const FileImage &file, SmsInfo *records, int *count) {
+    carveSms(file, kVersion5ToAfterSamsung, records, count);
+}
+
+}  // namespace
+}  // namespace rowcarve
+
+using namespace rowcarve;
+
+extern "C" int searchSmsDeleteData(double version, AndroidROM rom, const char *path, SmsInfo **records,
+                                   int *count) {
+    return runSearch(path, records, count, [version, rom](const FileImage &file, SmsInfo *array, int *n) {
+        if (!(version >= 4.0)) return;
+        if (rom == ROM_SAMSUNG) {
+            if (version < 5.0)
+                searchSmsDeleteDataVersion4_samsung(file, array, n);
+            else
+                searchSmsDeleteDataVersion5_to_after_samsung(file, array, n);
+            searchSmsDeleteDataVersion4_emotion(file, array, n);
+        } else if (rom == ROM_HUAWEI) {
+            searchSmsDeleteDataVersion4_emotion(file, array, n);
+        } else {
+            searchSmsDeleteDataVersion4V2(file, array, n);
+        }
+    });
+}

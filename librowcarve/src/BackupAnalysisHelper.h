@@ -1,0 +1,203 @@
+// Shared pieces of the three carvers: the file image, the bounded serial-type
+// decoder, column rules, text and record helpers.
+#ifndef ROWCARVE_BACKUP_ANALYSIS_HELPER_H
+#define ROWCARVE_BACKUP_ANALYSIS_HELPER_H
+
+#include "rowcarve/rowcarve.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace rowcarve {
+
+// Zero bytes kept after the file so serial types can be decoded up to its end.
+constexpr int64_t kFilePadding = 768;
+// Size of the date and duration texts the carvers hand out.
+constexpr size_t kTimeTextSize = 260;
+// Zero bytes added after every copied value.
+constexpr size_t kTextSlack = 20;
+// The longest serial type the carvers ever need: every header limit is
+// below it, so a longer one is rejected exactly as an unbounded read would.
+constexpr int kMaxSerialTypeBytes = 96;
+
+// The whole file in memory followed by kFilePadding zero bytes.
+class FileImage {
+public:
+    FileImage() = default;
+    FileImage(const FileImage &) = delete;
+    FileImage &operator=(const FileImage &) = delete;
+    ~FileImage() { std::free(bytes_); }
+
+    // Reads the file at path. On failure prints "open file error:" with the
+    // system's reason to stderr and returns false.
+    bool load(const char *path);
+
+    const unsigned char *bytes() const { return bytes_; }
+    int64_t length() const { return length_; }
+    // True when [offset, offset + size) lies within the file.
+    bool holds(int64_t offset, int64_t size) const {
+        return offset >= 0 && size >= 0 && offset <= length_ && size <= length_ - offset;
+    }
+
+private:
+    unsigned char *bytes_ = nullptr;
+    int64_t length_ = 0;
+};
+
+SqlCellTypeInfo decodeVarintSerialType(const unsigned char *bytes, int maxBytes);
+
+// Serial types 0 to 127 in one table; everything longer goes through the
+// varint loop, cut off after kMaxSerialTypeBytes bytes.
+struct OneByteSerialTypes {
+    SqlCellTypeInfo table[128];
+    OneByteSerialTypes();
+};
+extern const OneByteSerialTypes kOneByteSerialTypes;
+
+inline SqlCellTypeInfo decodeSerialType(const unsigned char *bytes) {
+    if (bytes[0] < 0x80) return kOneByteSerialTypes.table[bytes[0]];
+    return decodeVarintSerialType(bytes, kMaxSerialTypeBytes);
+}
+
+// What one column's serial type must look like. Every field is a range or a
+// flag, so the carvers' column tables read as data.
+struct ColumnRule {
+    int32_t minContent = 0;
+    int32_t maxContent = std::numeric_limits<int32_t>::max();
+    int32_t minTypeBytes = 1;
+    int32_t maxTypeBytes = std::numeric_limits<int32_t>::max();
+    int64_t serialType = -1;  // -1: any
+    bool boolean = false;     // type 8 or 9
+    bool notBad = false;
+
+    bool accepts(const SqlCellTypeInfo &t) const {
+        return t.contentSize >= minContent && t.contentSize <= maxContent &&
+               t.typeBytes >= minTypeBytes && t.typeBytes <= maxTypeBytes &&
+               (serialType < 0 || t.serialType == static_cast<uint32_t>(serialType)) &&
+               (!boolean || t.serialType == 8 || t.serialType == 9) && (!notBad || !t.bad);
+    }
+};
+
+constexpr ColumnRule contentAtMost(int32_t n, bool notBad = true) {
+    ColumnRule r;
+    r.maxContent = n;
+    r.notBad = notBad;
+    return r;
+}
+constexpr ColumnRule contentBetween(int32_t lo, int32_t hi) {
+    ColumnRule r;
+    r.minContent = lo;
+    r.maxContent = hi;
+    r.notBad = true;
+    return r;
+}
+constexpr ColumnRule typeBytesAtMost(int32_t n) {
+    ColumnRule r;
+    r.maxTypeBytes = n;
+    r.notBad = true;
+    return r;
+}
+constexpr ColumnRule typeBytesExactly(int32_t n) {
+    ColumnRule r;
+    r.minTypeBytes = n;
+    r.maxTypeBytes = n;
+    return r;
+}
+constexpr ColumnRule serialTypeIs(int64_t type) {
+    ColumnRule r;
+    r.serialType = type;
+    return r;
+}
+constexpr ColumnRule booleanType() {
+    ColumnRule r;
+    r.boolean = true;
+    return r;
+}
+
+// A decoded run of serial types: the header bytes H and where each value
+// starts, counted from the candidate offset.
+struct ColumnRun {
+    static constexpr int kMaxColumns = 72;
+    SqlCellTypeInfo types[kMaxColumns];
+    int64_t valueOffset[kMaxColumns];
+    int64_t headerBytes = 0;
+    int64_t bodyBytes = 0;  // sum of all content sizes
+};
+
+// Decodes rules.size() serial types from at, checking each against its rule
+// and the running typeBytes sum against limit. False at the first failure.
+bool decodeColumnRun(const unsigned char *at, const ColumnRule *rules, int columns, int limit,
+                     ColumnRun &run);
+
+// Integer column value: size 0 gives the type's constant, 1 to 3 the unsigned
+// big-endian value; other sizes give fallback.
+int32_t smallUnsignedValue(const SqlCellTypeInfo &type, const unsigned char *value, int32_t fallback);
+
+// True when size bytes at value contain no zero byte.
+inline bool isCleanText(const unsigned char *value, int64_t size) {
+    for (int64_t i = 0; i < size; ++i)
+        if (value[i] == 0) return false;
+    return true;
+}
+// A new block of size + kTextSlack bytes holding the value, zero-terminated.
+char *copyText(const unsigned char *value, int64_t size);
+// A new zeroed kTimeTextSize block holding the date text (empty when the
+// date cannot be converted).
+char *newDateText(const unsigned char *value, int32_t size);
+// A new zeroed kTimeTextSize block holding the duration text.
+char *newDurationText(int32_t seconds);
+
+// Appends when the array has room; false when it is full (or the caller's
+// count is out of range), so the carver can stop.
+template <typename Record>
+bool appendRecord(Record *records, int *count, const Record &record) {
+    if (*count < 0 || *count >= ROWCARVE_RECORD_CAPACITY) return false;
+    records[(*count)++] = record;
+    return true;
+}
+// The steps every entry point shares: load the file, allocate the array,
+// store it, run the variants. 1 when the file cannot be opened or read.
+template <typename Record, typename Carve>
+int runSearch(const char *path, Record **records, int *count, Carve carve) {
+    if (records == nullptr || count == nullptr) return 1;
+    FileImage image;
+    if (!image.load(path)) return 1;
+    auto *array = static_cast<Record *>(std::calloc(ROWCARVE_RECORD_CAPACITY, sizeof(Record)));
+    if (array == nullptr) return 1;
+    *records = array;
+    carve(image, array, count);
+    return 0;
+}
+
+uint32_t readBigEndian32(const unsigned char *bytes);
+
+// Overflow chains of one file with one page size. Answers whether a chain
+// read for a wanted length succeeds exactly as getOverFlowPageData would,
+// but remembers what it learnt about every page so a file full of chains
+// costs one walk of each page, not one per candidate.
+class OverflowChains {
+public:
+    OverflowChains(const FileImage &file, int32_t pageSize);
+    // Same success rule as getOverFlowPageData(file, firstPage, wanted).
+    bool readable(uint32_t firstPage, int64_t wanted);
+    // Copies the first size bytes of the chain's payloads (fewer when the
+    // chain ends first) to destination. Only for a readable chain.
+    void copyPrefix(uint32_t firstPage, unsigned char *destination, int64_t size) const;
+
+private:
+    static constexpr int64_t kUnbounded = std::numeric_limits<int64_t>::max();
+    bool pageInFile(uint32_t page) const;
+    int64_t reachableBytes(uint32_t page);
+
+    const FileImage &file_;
+    int32_t pageSize_;
+    std::unordered_map<uint32_t, int64_t> reach_;  // payload bytes readable from a page
+};
+
+}  // namespace rowcarve
+
+#endif
