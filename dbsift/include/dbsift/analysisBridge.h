@@ -1,0 +1,214 @@
+// The analysis classes: AnalysisBridge (threading, datas, callback)
+// <- sqliteAnalysis (SQL driver) <- the four analyses.
+#ifndef DBSIFT_ANALYSISBRIDGE_H
+#define DBSIFT_ANALYSISBRIDGE_H
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <sqlite3.h>
+#include <rowcarve/rowcarve.h>
+
+#include "dbsift/analysis.h"
+#include "dbsift/handlekeeper.h"
+
+namespace dbsift {
+
+class DBSIFT_API AnalysisBridge : public AnalysisBase, public std::enable_shared_from_this<AnalysisBridge> {
+public:
+    AnalysisBridge();
+    ~AnalysisBridge() override;
+
+    int type() const override { return type_; }
+    void parse(const PathList &files, CallbackPtr callback, const PathList &additional) override;
+    void reset() override;
+    bool isParsed() const override { return isParsed_; }
+    void setAndroidRomType(int rom) override { androidRomType_ = rom; }
+    int androidRomType() const override { return androidRomType_; }
+    void setAndroidVersion(double version) override { androidVersion_ = version; }
+    double androidVersion() const override { return androidVersion_; }
+    size_t getItemCount() const override;
+    ChunkPtr getItem(size_t index) const override;
+    bool isAnalysing() const override { return running_; }
+    void cancelAnalysis() override { cancelled_ = true; }
+
+    // Waits up to timeout for the worker to finish; true when it has.
+    bool waitUntilFinished(std::chrono::milliseconds timeout);
+    // The ROM as the carver gets it: values outside 0..16 become 17.
+    static AndroidROM converterEnumRom(int rom);
+    bool isCancelled() const { return cancelled_; }
+    const ChunkList &datas() const { return datas_; }
+    const PathList &files() const { return files_; }
+    const PathList &extfiles() const { return extfiles_; }
+
+protected:
+    // Runs on the worker thread between onBegin and onEnd.
+    virtual void onExecute() = 0;
+    // Worker-thread helpers for the subclasses.
+    void addData(const ChunkPtr &chunk);
+    void clearData();
+    // Asks the callback's filter about a deleted chunk (true without one).
+    bool acceptDeleted(const ChunkPtr &chunk);
+    // Sends onReceive with the count of datas and the total.
+    void receiveData(const ChunkPtr &chunk);
+    virtual uint64_t progressTotal() const { return 0; }
+
+    int type_ = -1;
+    CallbackPtr callback_;
+
+private:
+    void threadFun();
+
+    bool isParsed_ = false;
+    PathList files_;
+    PathList extfiles_;
+    ChunkList datas_;
+    mutable std::mutex datasLock_;  // getItem may be called from other threads
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> cancelled_{false};
+    std::mutex stateLock_;
+    std::condition_variable stateChanged_;
+    bool started_ = false;
+    bool finished_ = false;
+    int androidRomType_ = ROM_OTHER;
+    double androidVersion_ = 0;
+};
+
+// Runs the SQL of the analysis over each file, then its deleted-data pass.
+class DBSIFT_API sqliteAnalysis : public AnalysisBridge {
+public:
+    using RowCallback = int (*)(void *context, int count, char **values, char **columns);
+
+    // Count query: the first column of the first row read with "%u"; 0 when
+    // the query fails or gives no value.
+    static uint32_t sqliteCalcCount(sqlite3 *db, const std::string &sql);
+    // Opens a pulled database (our own copy) read-write without creating
+    // it, so that a "-wal" beside it is applied; nullptr when it cannot be
+    // opened. Closing it does not fold the WAL into the file, which keeps
+    // the file's bytes for the carver.
+    static sqlite3 *openDatabase(const std::string &path);
+
+    uint32_t total() const { return total_; }
+    const std::vector<std::string> &dbAnalyse() const { return dbAnalyse_; }
+    const std::vector<std::string> &calcCount() const { return calcCount_; }
+    // For tests and tools: replaces the query lists.
+    void setQueries(std::vector<std::string> calc, std::vector<std::string> analysis);
+
+protected:
+    void onExecute() override;
+    virtual void AnalysisPrepare() {}
+    virtual void AnalysisDBData();
+    virtual void AnalysisDeletedData() {}
+    uint64_t progressTotal() const override { return total_; }
+    // Sets total to the chunks so far plus the found records.
+    void raiseTotalForCarved(int found);
+
+    std::vector<std::string> dbAnalyse_;
+    std::vector<std::string> calcCount_;
+    uint32_t total_ = 0;
+    RowCallback sqlCallback_ = nullptr;
+};
+
+class DBSIFT_API ContactAnalysis : public sqliteAnalysis {
+public:
+    ContactAnalysis();
+    void reset() override;
+    // Names of the contacts with an address equal to number (whole text,
+    // case ignored), in delivery order, once per contact.
+    std::vector<std::string> pairContactNames(const std::string &number);
+    static int rowCallback(void *context, int count, char **values, char **columns);
+    const std::unordered_map<std::string, ContactChunkPtr> &link() const { return link_; }
+
+protected:
+    void onExecute() override;
+    void AnalysisDeletedData() override;
+
+private:
+    void buildNameIndex();
+
+    std::unordered_map<std::string, ContactChunkPtr> link_;
+    std::unordered_map<std::string, std::vector<ContactChunk *>> nameIndex_;
+    bool nameIndexBuilt_ = false;
+};
+
+class DBSIFT_API CallAnalysis : public sqliteAnalysis {
+public:
+    CallAnalysis();
+    static int ExplainGenre(const char *text);
+    static int rowCallback(void *context, int count, char **values, char **columns);
+
+protected:
+    void AnalysisDeletedData() override;
+};
+
+class DBSIFT_API MessageAnalysis : public sqliteAnalysis {
+public:
+    MessageAnalysis();
+    void reset() override;
+    void setAndroidRomType(int rom) override;
+    void setAndroidVersion(double version) override;
+    static int ExplainGenre(int64_t type);
+    static int rowCallback(void *context, int count, char **values, char **columns);
+    const std::shared_ptr<ContactAnalysis> &contactAnalysis() const { return contactAnalysis_; }
+    const std::unordered_map<std::string, MessageChunkPtr> &link() const { return link_; }
+
+protected:
+    void AnalysisPrepare() override;
+    void AnalysisDeletedData() override;
+
+private:
+    std::shared_ptr<ContactAnalysis> contactAnalysis_;
+    std::unordered_map<std::string, MessageChunkPtr> link_;
+};
+
+class DBSIFT_API WhatsappAnalysis : public sqliteAnalysis {
+public:
+    WhatsappAnalysis();
+    void reset() override;
+    // media_wa_type → "key_message_context_type".
+    static int ContextTypeOf(int64_t mediaWaType);
+    static int rowCallback(void *context, int count, char **values, char **columns);
+    const std::unordered_map<std::string, std::vector<std::string>> &group() const { return group_; }
+    const std::unordered_map<std::string, MessageChunkPtr> &link() const { return link_; }
+    const std::unordered_map<std::string, std::string> &nameMap() const { return nameMap_; }
+    void setGroupQueries(std::vector<std::string> group, std::vector<std::string> name);
+
+protected:
+    void AnalysisPrepare() override;
+    void AnalysisDeletedData() override {}
+
+private:
+    // Runs the first query of sqls that prepares over each existing path,
+    // handing each row's two named columns to take.
+    static void forEachPair(const PathList &paths, const std::vector<std::string> &sqls,
+                            const char *first, const char *second,
+                            const std::function<void(const char *, const char *)> &take);
+
+    std::unordered_map<std::string, std::vector<std::string>> group_;
+    std::unordered_map<std::string, MessageChunkPtr> link_;
+    std::vector<std::string> groupAnalyse_;
+    std::vector<std::string> nameAnalyse_;
+    std::unordered_map<std::string, std::string> nameMap_;
+};
+
+// The carver entry points the deleted-data passes call. Tests may install
+// their own; nullptr restores librowcarve's.
+struct CarverFunctions {
+    int (*searchContact)(double, AndroidROM, const char *, ContactInfo **, int *);
+    void (*freeContact)(ContactInfo *, int);
+    int (*searchCallHistory)(double, AndroidROM, const char *, CallHistoryInfo **, int *);
+    void (*freeCallHistory)(CallHistoryInfo *, int);
+    int (*searchSms)(double, AndroidROM, const char *, SmsInfo **, int *);
+    void (*freeSms)(SmsInfo *, int);
+};
+DBSIFT_API void setCarverFunctions(const CarverFunctions *functions);
+
+}  // namespace dbsift
+
+#endif

@@ -1,0 +1,167 @@
+// Text messages: one conversation per thread for the existing messages,
+// one per number for the deleted ones. An inner ContactAnalysis over the
+// contacts database names the numbers.
+#include <algorithm>
+#include <cstring>
+
+#include "dbsift/country.h"
+#include "internal.h"
+
+namespace dbsift {
+
+MessageAnalysis::MessageAnalysis() : contactAnalysis_(std::make_shared<ContactAnalysis>()) {
+    type_ = kAnalysisMessages;
+    sqlCallback_ = &MessageAnalysis::rowCallback;
+    calcCount_ = sqlTexts("Message", "calc");
+    dbAnalyse_ = sqlTexts("Message", "analysis");
+}
+
+void MessageAnalysis::reset() {
+    link_.clear();
+    sqliteAnalysis::reset();
+}
+
+void MessageAnalysis::setAndroidRomType(int rom) {
+    sqliteAnalysis::setAndroidRomType(rom);
+    contactAnalysis_->setAndroidRomType(rom);
+}
+
+void MessageAnalysis::setAndroidVersion(double version) {
+    sqliteAnalysis::setAndroidVersion(version);
+    contactAnalysis_->setAndroidVersion(version);
+}
+
+int MessageAnalysis::ExplainGenre(int64_t type) {
+    switch (type) {
+    case 1: return kDirectionReceived;
+    case 2: return kDirectionSent;
+    case 6: return kDirectionQueued;
+    default: return kDirectionOther;
+    }
+}
+
+void MessageAnalysis::AnalysisPrepare() {
+    contactAnalysis_->parse(extfiles(), nullptr, {});
+    while (contactAnalysis_->isAnalysing()) {
+        if (isCancelled()) contactAnalysis_->cancelAnalysis();
+        contactAnalysis_->waitUntilFinished(std::chrono::milliseconds(300));
+    }
+}
+
+int MessageAnalysis::rowCallback(void *context, int count, char **values, char **columns) {
+    if (!context) return 0;
+    auto *self = static_cast<MessageAnalysis *>(static_cast<sqliteAnalysis *>(context));
+    if (self->isCancelled()) return 1;
+
+    const char *threadId = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (values[i] && std::strcmp(columns[i], "thread_id") == 0) {
+            threadId = values[i];
+            break;
+        }
+    }
+    if (!threadId) return 0;
+
+    MessageChunkPtr chunk;
+    if (auto found = self->link_.find(threadId); found != self->link_.end()) {
+        chunk = found->second;
+    } else {
+        chunk = std::make_shared<MessageChunk>();
+        chunk->sessionID = toInt64(threadId);
+        self->addData(chunk);
+        self->link_.emplace(threadId, chunk);
+    }
+
+    MessageContext message;
+    message.contextType = 0;
+    for (int i = 0; i < count; ++i) {
+        const char *value = values[i];
+        if (!value) continue;
+        const char *column = columns[i];
+        if (std::strcmp(column, "datetime") == 0) {
+            message.datetime = Date(std::chrono::seconds(toInt64(value)));
+        } else if (std::strcmp(column, "address") == 0) {
+            std::string number = value;
+            number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+            CCountryCode::EraseArea(number);
+            if (std::find(chunk->numbers.begin(), chunk->numbers.end(), number) == chunk->numbers.end()) {
+                for (auto &name : self->contactAnalysis_->pairContactNames(number)) chunk->names.push_back(std::move(name));
+                chunk->numbers.push_back(number);
+            }
+        } else if (std::strcmp(column, "flags") == 0) {
+            message.directionType = ExplainGenre(toInt64(value));
+        } else if (std::strcmp(column, "text") == 0) {
+            message.context = utf8Text(value);
+        }
+    }
+    chunk->contexts.push_back(std::move(message));
+    self->receiveData(chunk);
+    return 0;
+}
+
+void MessageAnalysis::AnalysisDeletedData() {
+    const AndroidROM rom = converterEnumRom(androidRomType());
+    for (const auto &path : files()) {
+        if (isCancelled()) return;
+        if (!isExistingFile(path)) continue;
+        SmsInfo *records = nullptr;
+        int found = 0;
+        carver().searchSms(androidVersion(), rom, path.c_str(), &records, &found);
+        raiseTotalForCarved(found);
+        std::unordered_map<std::string, MessageChunkPtr> conversations;
+        for (int i = 0; i < found && records; ++i) {
+            const SmsInfo &record = records[i];
+            MessageChunkPtr conversation;
+            if (record.address) {
+                auto address = utf8Text(record.address);
+                if (!address) continue;
+                auto &slot = conversations[*address];
+                if (!slot) {
+                    slot = std::make_shared<MessageChunk>();
+                    slot->isDeleted = true;
+                    slot->numbers.push_back(*address);
+                }
+                conversation = slot;
+            } else {
+                conversation = std::make_shared<MessageChunk>();
+                conversation->isDeleted = true;
+                conversations[""] = conversation;
+            }
+            if (record.name && conversation->names.empty()) {
+                if (auto name = utf8Text(record.name)) conversation->names.push_back(*name);
+            }
+
+            MessageContext message;
+            if (record.date) {
+                if (!isValidUtf8(record.date)) continue;
+                message.datetime = parseLocalDateTime(record.date);
+            }
+            message.directionType = ExplainGenre(record.type);
+            message.contextType = 0;
+            if (record.body) {
+                auto body = utf8Text(record.body);
+                if (!body) continue;
+                message.context = std::move(body);
+            }
+
+            if (callback_) {
+                // The filter judges this one message, under the
+                // conversation's parties.
+                auto probe = std::make_shared<MessageChunk>();
+                probe->isDeleted = true;
+                probe->numbers = conversation->numbers;
+                probe->names = conversation->names;
+                probe->title = conversation->title;
+                probe->sessionID = conversation->sessionID;
+                probe->contexts.push_back(message);
+                if (!acceptDeleted(probe)) continue;
+            }
+            conversation->contexts.push_back(std::move(message));
+            addData(conversation);
+            receiveData(conversation);
+        }
+        carver().freeSms(records, found);
+    }
+}
+
+}  // namespace dbsift

@@ -1,0 +1,37 @@
+// Helpers shared by the analyses; not exported.
+#ifndef DBSIFT_INTERNAL_H
+#define DBSIFT_INTERNAL_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbsift/analysisBridge.h"
+
+namespace dbsift {
+
+// The SQL texts of the "analysisSql" resource under "<section>.<key>";
+// empty when the resource or the key is missing.
+std::vector<std::string> sqlTexts(const std::string &section, const std::string &key);
+// Where the resource is read from (for diagnostics).
+std::string sqlResourcePath();
+
+const CarverFunctions &carver();
+
+bool isValidUtf8(const char *text);
+// text when it is valid UTF-8, else nullopt.
+std::optional<std::string> utf8Text(const char *text);
+// "yyyy-MM-dd HH:mm:ss" in the local time zone; nullopt when it does not
+// parse.
+std::optional<Date> parseLocalDateTime(const char *text);
+// Leading decimal integer as strtoll reads it (0 when none).
+int64_t toInt64(const char *text);
+// True when path names an existing file (not a folder).
+bool isExistingFile(const std::string &path);
+// Queues task on the main thread through the installed dispatcher.
+void dispatchToMain(MainThreadTask task);
+
+}  // namespace dbsift
+
+#endif

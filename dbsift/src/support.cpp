@@ -1,0 +1,108 @@
+// Text helpers, the main-thread dispatcher and the carver entry points.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+#include "internal.h"
+
+namespace dbsift {
+
+bool isValidUtf8(const char *text) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    while (*p) {
+        unsigned char c = *p;
+        int extra;
+        uint32_t cp;
+        if (c < 0x80) { ++p; continue; }
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+        else return false;
+        ++p;
+        for (int i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (*p & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> utf8Text(const char *text) {
+    if (!text || !isValidUtf8(text)) return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<Date> parseLocalDateTime(const char *text) {
+    if (!text) return std::nullopt;
+    int year, month, day, hour, minute, second, used = -1;
+    if (std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) != 6 ||
+        used < 0 || text[used] != '\0')
+        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    errno = 0;
+    std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+    return Date(std::chrono::seconds(t));
+}
+
+bool isExistingFile(const std::string &path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error);
+}
+
+int64_t toInt64(const char *text) {
+    return text ? std::strtoll(text, nullptr, 10) : 0;
+}
+
+namespace {
+std::mutex dispatcherLock;
+MainThreadDispatcher &installedDispatcher() {
+    static MainThreadDispatcher dispatcher;
+    return dispatcher;
+}
+
+const CarverFunctions kRowcarve = {searchContactDeleteData, freeContactAnalysisData,
+                                   searchCallHistoryDeleteData, freeCallHistoryAnalysisData,
+                                   searchSmsDeleteData, freeSmsAnalysisData};
+std::atomic<const CarverFunctions *> installedCarver{&kRowcarve};
+}  // namespace
+
+void setMainThreadDispatcher(MainThreadDispatcher dispatcher) {
+    std::lock_guard guard(dispatcherLock);
+    installedDispatcher() = std::move(dispatcher);
+}
+
+void dispatchToMain(MainThreadTask task) {
+    MainThreadDispatcher dispatcher;
+    {
+        std::lock_guard guard(dispatcherLock);
+        dispatcher = installedDispatcher();
+    }
+    if (dispatcher)
+        dispatcher(std::move(task));
+    else
+        task();
+}
+
+void setCarverFunctions(const CarverFunctions *functions) {
+    installedCarver = functions ? functions : &kRowcarve;
+}
+
+const CarverFunctions &carver() { return *installedCarver.load(); }
+
+}  // namespace dbsift
