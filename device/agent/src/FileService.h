@@ -1,0 +1,46 @@
+#ifndef AGENT_FILESERVICE_H
+#define AGENT_FILESERVICE_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "PhonePath.h"
+
+namespace agent {
+
+// The open phone files of one connection, by the handle given to the host.
+// Every operation returns 0 or the errno of the failure; nothing here ends
+// the connection. Handles are never 0 and never shared between connections.
+class FileService {
+public:
+    static constexpr size_t kMaxOpenFiles = 256;
+
+    explicit FileService(const PhoneRoot &root) : root_(root) {}
+    ~FileService();
+    FileService(const FileService &) = delete;
+    FileService &operator=(const FileService &) = delete;
+
+    int open(const std::string &phonePath, const std::string &mode, uint32_t *handle);
+    int close(uint32_t handle);
+    // Reads up to `count` bytes at `position` into `out` (which it sizes).
+    int read(uint32_t handle, int64_t position, uint32_t count, std::string &out);
+    int write(uint32_t handle, int64_t position, const unsigned char *bytes, size_t count);
+    int tell(uint32_t handle, int64_t *position);
+    int seek(uint32_t handle, int64_t offset, uint32_t origin, int64_t *position);
+
+    // open(2) flags of a stdio mode text ("r", "rb", "w+", "a", ...); false
+    // for a text fopen would refuse.
+    static bool flagsOfMode(const std::string &mode, int *flags);
+
+private:
+    int descriptorOf(uint32_t handle) const;
+
+    const PhoneRoot &root_;
+    std::map<uint32_t, int> files_; // handle -> descriptor
+    uint32_t nextHandle_ = 1;
+};
+
+} // namespace agent
+
+#endif

@@ -1,0 +1,237 @@
+// libdevlink's agent link against the real agent program, run on a private
+// loopback address with a temporary phone root (no adb involved).
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "devlink/devlink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts `agent --root R --address A --file-port 0 --media-port 0` and reads
+// the ports it chose from its first line.
+class AgentProcess {
+public:
+    explicit AgentProcess(const std::string &root) {
+        std::random_device seed;
+        address_ = "127.0.0." + std::to_string(100 + seed() % 150);
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execl(AGENT_PROGRAM, "agent", "--root", root.c_str(), "--address", address_.c_str(), "--file-port", "0",
+                  "--media-port", "0", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        FILE *lines = fdopen(out[0], "r");
+        char line[256] = {};
+        unsigned filePort = 0, mediaPort = 0;
+        char a1[64], a2[64];
+        if (fgets(line, sizeof line, lines) != nullptr &&
+            std::sscanf(line, "agent: files on %63[0-9.]:%u, media on %63[0-9.]:%u", a1, &filePort, a2, &mediaPort) == 4) {
+            filePort_ = static_cast<uint16_t>(filePort);
+            mediaPort_ = static_cast<uint16_t>(mediaPort);
+        }
+        fclose(lines);
+    }
+    ~AgentProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return filePort_ != 0 && mediaPort_ != 0; }
+    NetConnection *files() const { return NetConnectionOpen(address_.c_str(), filePort_); }
+    NetConnection *media() const { return NetConnectionOpen(address_.c_str(), mediaPort_); }
+    const std::string &address() const { return address_; }
+    uint16_t filePort() const { return filePort_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+    uint16_t filePort_ = 0, mediaPort_ = 0;
+};
+
+struct ConnectionCloser {
+    void operator()(NetConnection *c) const { NetConnectionFree(c); }
+};
+using Connection = std::unique_ptr<NetConnection, ConnectionCloser>;
+
+class AgentLinkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/agent-link-XXXXXX";
+        root_ = new std::string(mkdtemp(pattern));
+        fs::create_directories(*root_ + "/data/data/com.android.providers.telephony/databases");
+        fs::create_directories(*root_ + "/sdcard/DCIM/Camera");
+        content_ = new std::string(3 * 1024 * 1024 + 17, '\0');
+        std::mt19937 random(7);
+        for (auto &c : *content_)
+            c = static_cast<char>(random());
+        std::ofstream(*root_ + "/data/data/com.android.providers.telephony/databases/mmssms.db", std::ios::binary)
+            << *content_;
+        std::ofstream(*root_ + "/sdcard/DCIM/Camera/IMG_1.jpg") << "jpeg";
+        mkfifo((*root_ + "/data/pipe").c_str(), 0600);
+        agent_ = new AgentProcess(*root_);
+    }
+    static void TearDownTestSuite() {
+        delete agent_;
+        fs::remove_all(*root_);
+        delete root_;
+        delete content_;
+    }
+    void SetUp() override { ASSERT_TRUE(agent_->running()); }
+
+    static std::string *root_;
+    static std::string *content_;
+    static AgentProcess *agent_;
+    const char *kDb = "/data/data/com.android.providers.telephony/databases/mmssms.db";
+};
+std::string *AgentLinkTest::root_;
+std::string *AgentLinkTest::content_;
+AgentProcess *AgentLinkTest::agent_;
+
+TEST_F(AgentLinkTest, PingThenPullAWholeFileWithSizeFromSeekAndTell) {
+    Connection media(agent_->media());
+    ASSERT_TRUE(media);
+    EXPECT_EQ(TestPing(media.get()), 0);
+
+    Connection files(agent_->files());
+    ASSERT_TRUE(files);
+    NFCFileRef *file = nullptr;
+    ASSERT_EQ(NFCFileRefOpen(files.get(), kDb, "rb", &file), 0u);
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(file->handle, 0u);
+    ASSERT_EQ(NFCFileRefSeek(files.get(), file, 0, NFC_SEEK_END), 0u);
+    int64_t size = 0;
+    ASSERT_EQ(NFCFileRefTell(files.get(), file, &size), 0u);
+    EXPECT_EQ(size, static_cast<int64_t>(content_->size()));
+    ASSERT_EQ(NFCFileRefSeek(files.get(), file, 0, NFC_SEEK_SET), 0u);
+    EXPECT_EQ(file->position, 0);
+
+    std::string pulled;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        uint32_t count = static_cast<uint32_t>(buffer.size());
+        ASSERT_EQ(NFCFileRefRead(files.get(), file, buffer.data(), &count), 0u);
+        if (count == 0)
+            break;
+        pulled.append(buffer.data(), count);
+    }
+    EXPECT_TRUE(pulled == *content_);
+    EXPECT_EQ(file->position, static_cast<int64_t>(content_->size()));
+    // At the end: nothing more, position unchanged.
+    uint32_t count = 10;
+    ASSERT_EQ(NFCFileRefRead(files.get(), file, buffer.data(), &count), 0u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(file->position, static_cast<int64_t>(content_->size()));
+    EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
+}
+
+TEST_F(AgentLinkTest, PhoneSideFailuresKeepTheChannelHealthy) {
+    Connection files(agent_->files());
+    ASSERT_TRUE(files);
+    struct Case {
+        const char *path;
+        uint32_t error;
+    } cases[] = {
+        {"/data/data/nothing.db", ENOENT},
+        {"/data/pipe", EPERM}, // the agent serves regular files only
+        {"/data", EISDIR},
+    };
+    for (const auto &c : cases) {
+        NFCFileRef *file = reinterpret_cast<NFCFileRef *>(1);
+        EXPECT_EQ(NFCFileRefOpen(files.get(), c.path, "rb", &file), c.error) << c.path;
+        EXPECT_EQ(file, nullptr);
+    }
+    EXPECT_EQ(files->error, 0u);
+    NFCFileRef *file = nullptr;
+    ASSERT_EQ(NFCFileRefOpen(files.get(), kDb, "rb", &file), 0u);
+    EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
+}
+
+TEST_F(AgentLinkTest, ListsImagesOfTheMediaFolders) {
+    Connection media(agent_->media());
+    ASSERT_TRUE(media);
+    MediaBean head{};
+    uint32_t count = 99;
+    ASSERT_EQ(NMCListImages(media.get(), &head, &count), 0u);
+    ASSERT_EQ(count, 1u);
+    ASSERT_NE(head.next, nullptr);
+    EXPECT_STREQ(head.next->path, "/sdcard/DCIM/Camera/IMG_1.jpg");
+    EXPECT_STREQ(head.next->name, "IMG_1.jpg");
+    EXPECT_EQ(head.next->size, 4);
+    EXPECT_EQ(head.next->type, 1u);
+    MediaBeanFreeChain(&head);
+    EXPECT_EQ(head.next, nullptr);
+}
+
+TEST_F(AgentLinkTest, AHostileConnectionDoesNotDisturbOthers) {
+    Connection files(agent_->files());
+    ASSERT_TRUE(files);
+    NFCFileRef *file = nullptr;
+    ASSERT_EQ(NFCFileRefOpen(files.get(), kDb, "rb", &file), 0u);
+
+    // Garbage on a second connection: the agent drops just that one.
+    const int raw = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(agent_->filePort());
+    inet_pton(AF_INET, agent_->address().c_str(), &where.sin_addr);
+    ASSERT_EQ(connect(raw, reinterpret_cast<sockaddr *>(&where), sizeof where), 0);
+    const char garbage[40] = "not a packet at all, not at all";
+    ASSERT_EQ(send(raw, garbage, sizeof garbage, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof garbage));
+    char reply;
+    EXPECT_LE(recv(raw, &reply, 1, 0), 0); // closed (or reset, with bytes unread) by the agent
+    close(raw);
+
+    // Several clients at once on their own connections.
+    std::vector<std::thread> readers;
+    std::atomic<int> good{0};
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&good, this] {
+            Connection mine(agent_->files());
+            NFCFileRef *f = nullptr;
+            if (!mine || NFCFileRefOpen(mine.get(), kDb, "rb", &f) != 0)
+                return;
+            std::vector<char> buffer(content_->size());
+            uint32_t count = static_cast<uint32_t>(buffer.size());
+            if (NFCFileRefRead(mine.get(), f, buffer.data(), &count) == 0 && count == content_->size() &&
+                std::memcmp(buffer.data(), content_->data(), count) == 0)
+                ++good;
+            NFCFileRefClose(mine.get(), f);
+        });
+    for (auto &t : readers)
+        t.join();
+    EXPECT_EQ(good.load(), 4);
+
+    uint32_t count = 5;
+    char head[5];
+    ASSERT_EQ(NFCFileRefRead(files.get(), file, head, &count), 0u);
+    EXPECT_EQ(std::string(head, 5), content_->substr(0, 5));
+    EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
+}
+
+} // namespace
