@@ -1,0 +1,13 @@
+#ifndef HANDSET_HANDSET_H
+#define HANDSET_HANDSET_H
+
+/* Everything libhandset exports. */
+#include "handset/export.h"
+#include "handset/AnDevice.h"
+#include "handset/AnRecover.h"
+#include "handset/AndListener.h"
+#ifdef __cplusplus
+#include "handset/ScreenKeeper.h"
+#endif
+
+#endif

@@ -1,0 +1,478 @@
+#include "handset/CAnDevice.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "DevicePaths.h"
+#include "PathRules.h"
+
+namespace {
+
+constexpr const char *kLocalHost = "127.0.0.1";
+constexpr int64_t kPullChunk = 16 * 1024 * 1024;
+constexpr int kLocalWriteFailed = -6;
+
+/* Media folders on the phone for added files. */
+constexpr const char *kImageFolder = "/sdcard/storage/DCIM/Sv_Images";
+constexpr const char *kMusicFolder = "/sdcard/storage/Music/Sv_Musics";
+constexpr const char *kVideoFolder = "/sdcard/storage/Video/Sv_Videos";
+
+void OnBrokenPipe(int)
+{
+    /* Only async-signal-safe calls here. */
+    static const char text[] = "have a chicken\n";
+    ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
+    (void)ignored;
+}
+
+/* A write to an agent connection the phone has closed must not end the
+ * process. */
+void MakeBrokenPipeHarmless()
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+void Report(AnProgressCallback progress, void *context, int step)
+{
+    if (progress)
+        progress(step, 10, context);
+}
+
+/* Closes a phone file on scope exit unless released. */
+struct RemoteFile {
+    NetConnection *channel;
+    NFCFileRef *file = nullptr;
+    ~RemoteFile()
+    {
+        if (file)
+            NFCFileRefClose(channel, file);
+    }
+    uint32_t Close()
+    {
+        NFCFileRef *closing = file;
+        file = nullptr;
+        return closing ? NFCFileRefClose(channel, closing) : 0;
+    }
+};
+
+bool OpenRemote(NetConnection *channel, const char *path, RemoteFile *remote)
+{
+    if (!channel || !path)
+        return false;
+    uint32_t r = NFCFileRefOpen(channel, path, "rb", &remote->file);
+    return r == 0 && remote->file && remote->file->handle != 0;
+}
+
+} // namespace
+
+CAnDevice::CAnDevice(AndBaseInfo *info) : info_(info) {}
+
+CAnDevice::~CAnDevice()
+{
+    CloseChannels();
+}
+
+void CAnDevice::CloseChannels()
+{
+    NetConnectionFree(fileChannel_);
+    NetConnectionFree(mediaChannel_);
+    fileChannel_ = nullptr;
+    mediaChannel_ = nullptr;
+}
+
+const char *CAnDevice::Serial() const
+{
+    return info_ ? info_->serial : "";
+}
+
+bool CAnDevice::MakeWorkspace(char *out)
+{
+    static std::mutex mutex;
+    static std::string workspace;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (workspace.empty() || access(workspace.c_str(), F_OK) != 0) {
+        /* An unpredictable name: /tmp is shared with other users. */
+        char path[] = "/tmp/handset-XXXXXX";
+        if (!mkdtemp(path) || chmod(path, 0755) != 0)
+            return false;
+        workspace = std::string(path) + "/";
+    }
+    if (out)
+        strcpy(out, workspace.c_str());
+    return true;
+}
+
+int CAnDevice::AnInitialize(AnProgressCallback progress, void *context)
+{
+    MakeBrokenPipeHarmless();
+    std::string packageFile = handset::ShippedResourcePath(handset::kAgentPackageFile);
+
+    char *listing = nullptr;
+    size_t length = 0;
+    AdbListPackege3(Serial(), &listing, &length);
+    std::unique_ptr<char, void (*)(void *)> listingOwner(listing, DevlinkFree);
+    if (listing && strstr(listing, "unauthorized")) {
+        Report(progress, context, 1);
+        return AN_INIT_UNAUTHORIZED;
+    }
+    Report(progress, context, 1);
+
+    if (listing && length > 0 && strstr(listing, handset::kAgentPackage)) {
+        AnForceStopApp(handset::kAgentPackage);
+    } else if (AnInstallPackage(packageFile.c_str()) != 0) {
+        return AN_INIT_INSTALL_FAILED;
+    }
+    listingOwner.reset();
+
+    Report(progress, context, 5);
+    int started = AnStartActivity(handset::kAgentComponent);
+    Report(progress, context, 6);
+    if (started != 0)
+        return AN_INIT_START_FAILED;
+
+    Report(progress, context, 8);
+    char shellOutput[2400] = {0};
+    AdbRootShell(Serial(), handset::PermissionScript().c_str(), shellOutput, sizeof shellOutput);
+    Report(progress, context, 9);
+
+    AdbForward(Serial(), DEVLINK_FILE_PORT, DEVLINK_FILE_PORT);
+    AdbForward(Serial(), DEVLINK_MEDIA_PORT, DEVLINK_MEDIA_PORT);
+
+    /* Each preparation opens two new channels. */
+    CloseChannels();
+    fileChannel_ = NetConnectionOpen(kLocalHost, DEVLINK_FILE_PORT);
+    mediaChannel_ = NetConnectionOpen(kLocalHost, DEVLINK_MEDIA_PORT);
+    if (!fileChannel_ || !mediaChannel_)
+        return AN_INIT_CONNECT_FAILED;
+
+    for (;;) {
+        int r = TestPing(mediaChannel_);
+        if (r == 0)
+            break;
+        if (r != -3)
+            return AN_INIT_PING_FAILED;
+        /* The receive was refused at once: ping again (a failed channel
+         * then refuses the send and ends this). */
+    }
+    Report(progress, context, 10);
+    return AN_INIT_OK;
+}
+
+AndBaseInfo *CAnDevice::AnGetBaseInfo()
+{
+    return info_;
+}
+
+int CAnDevice::AnExcuteAdbCmd(const char *commandLine, char *output)
+{
+    return AdbCommandOC(commandLine, output, AN_TEXT_BUFFER_SIZE, true);
+}
+
+int CAnDevice::AnGetFileSize(const char *phonePath, int64_t *size)
+{
+    RemoteFile remote{fileChannel_};
+    if (!OpenRemote(fileChannel_, phonePath, &remote))
+        return -1;
+    if (NFCFileRefSeek(fileChannel_, remote.file, 0, NFC_SEEK_END) != 0)
+        return -2;
+    int64_t position = 0;
+    if (NFCFileRefTell(fileChannel_, remote.file, &position) != 0)
+        return -3;
+    if (remote.Close() != 0)
+        return -4;
+    if (size)
+        *size = position;
+    return 0;
+}
+
+int CAnDevice::AnPullFile(const char *phonePath, const char *localPath,
+                          AnProgressCallback progress, void *context)
+{
+    RemoteFile remote{fileChannel_};
+    if (!OpenRemote(fileChannel_, phonePath, &remote))
+        return -2;
+    std::unique_ptr<FILE, int (*)(FILE *)> local(localPath ? fopen(localPath, "wb") : nullptr,
+                                                 fclose);
+    if (!local)
+        return -1;
+    int64_t size = 0;
+    if (AnGetFileSize(phonePath, &size) != 0 || size < 0)
+        return -3;
+    if (progress && progress(0, size, context) != 0)
+        return AN_TRANSFER_STOPPED;
+
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::max<int64_t>(1, std::min(size, kPullChunk))]);
+    if (!buffer)
+        return -4;
+    int64_t doneBytes = 0;
+    while (doneBytes < size) {
+        uint32_t chunk = static_cast<uint32_t>(std::min(kPullChunk, size - doneBytes));
+        uint32_t count = chunk;
+        if (NFCFileRefRead(fileChannel_, remote.file, buffer.get(), &count) != 0 || count < chunk)
+            return -4;
+        if (fwrite(buffer.get(), 1, chunk, local.get()) != chunk)
+            return kLocalWriteFailed; /* disk full or similar: never report success */
+        doneBytes += chunk;
+        if (progress && progress(doneBytes, size, context) != 0)
+            return AN_TRANSFER_STOPPED;
+    }
+    if (remote.Close() != 0)
+        return -5;
+    if (fclose(local.release()) != 0)
+        return kLocalWriteFailed;
+    return 0;
+}
+
+int CAnDevice::AnPushFile(const char *localPath, const char *phonePath,
+                          AnProgressCallback progress, void *context)
+{
+    struct stat st;
+    if (!localPath || !phonePath || stat(localPath, &st) != 0)
+        return -1;
+    if (progress && progress(0, st.st_size, context) != 0)
+        return AN_TRANSFER_STOPPED;
+    int r = AdbPushFile(Serial(), localPath, phonePath);
+    if (r != 0)
+        return r;
+    if (progress)
+        progress(st.st_size, st.st_size, context);
+    return 0;
+}
+
+int CAnDevice::AnInstallPackage(const char *packageFile)
+{
+    return AdbInstallPackage(Serial(), packageFile);
+}
+
+int CAnDevice::AnUnInstallPackage(const char *package)
+{
+    return AdbUninstallPackage(Serial(), package);
+}
+
+int CAnDevice::AnGetTopActivity(char *out)
+{
+    return AdbGetTopActivity(Serial(), out, 1024);
+}
+
+int CAnDevice::AnStartActivity(const char *component)
+{
+    return AdbStartActivity(Serial(), component);
+}
+
+int CAnDevice::AnForceStopApp(const char *package)
+{
+    return AdbForceStopApp(Serial(), package);
+}
+
+int CAnDevice::AnStartService(const char *service)
+{
+    return AdbStartService(Serial(), service);
+}
+
+int CAnDevice::AnStopService(const char *service)
+{
+    return AdbStopService(Serial(), service);
+}
+
+int CAnDevice::AnSendBroadcast(const char *broadcast)
+{
+    return AdbSendBroadcast(Serial(), broadcast);
+}
+
+int CAnDevice::AnCaptureScreen(const char *localPath)
+{
+    return AdbCaptureScreen(Serial(), localPath);
+}
+
+int CAnDevice::AnDeviceReboot()
+{
+    char output[1024] = {0};
+    AdbShellCommand(Serial(), "reboot", output, sizeof output);
+    return 0;
+}
+
+int CAnDevice::AnDeviceShutdown()
+{
+    char output[1024] = {0};
+    AdbShellCommand(Serial(), "shutdown", output, sizeof output);
+    return 0;
+}
+
+int CAnDevice::LookUpDatabase(const char *const *paths, size_t count, char *out)
+{
+    for (size_t i = 0; i < count; i++) {
+        RemoteFile remote{fileChannel_};
+        if (!OpenRemote(fileChannel_, paths[i], &remote))
+            continue; /* any failure is a miss */
+        remote.Close();
+        if (out)
+            strcpy(out, paths[i]);
+        return 0;
+    }
+    return -1;
+}
+
+int CAnDevice::AnGetSmsDbPath(char *out)
+{
+    return LookUpDatabase(handset::kSmsDatabasePaths, handset::kSmsDatabasePathCount, out);
+}
+
+int CAnDevice::AnGetContactDbPath(char *out)
+{
+    return LookUpDatabase(handset::kContactDatabasePaths, handset::kContactDatabasePathCount, out);
+}
+
+int CAnDevice::AnGetCalendarDbPath(char *)
+{
+    return -1;
+}
+
+int CAnDevice::AnGetWhatsappMsgstorePath(char *)
+{
+    return -1;
+}
+
+int CAnDevice::AnGetLogsPath(char *out)
+{
+    return LookUpDatabase(handset::kCallLogDatabasePaths, handset::kCallLogDatabasePathCount, out);
+}
+
+int CAnDevice::AnListPhotos(MediaBean *head, uint32_t *count)
+{
+    return mediaChannel_ ? static_cast<int>(NMCListImages(mediaChannel_, head, count)) : -1;
+}
+
+int CAnDevice::AnListMusics(MediaBean *head, uint32_t *count)
+{
+    return mediaChannel_ ? static_cast<int>(NMCListMusics(mediaChannel_, head, count)) : -1;
+}
+
+int CAnDevice::AnListVedios(MediaBean *head, uint32_t *count)
+{
+    return mediaChannel_ ? static_cast<int>(NMCListVideo(mediaChannel_, head, count)) : -1;
+}
+
+int CAnDevice::AddMedia(MediaKind kind, const char *localPath, AnProgressCallback progress,
+                        void *context)
+{
+    const char *slash = localPath ? strrchr(localPath, '/') : nullptr;
+    if (!slash)
+        return -1;
+    const char *folder = kind == MediaKind::Image   ? kImageFolder
+                         : kind == MediaKind::Music ? kMusicFolder
+                                                    : kVideoFolder;
+    std::string mkdir = std::string("mkdir -p ") + folder;
+    char output[AN_TEXT_BUFFER_SIZE] = {0};
+    AdbShellCommand(Serial(), mkdir.c_str(), output, sizeof output);
+    std::string phonePath = std::string(folder) + "/" + (slash + 1);
+    if (AnPushFile(localPath, phonePath.c_str(), progress, context) != 0)
+        return -1;
+    /* The agent's add-image request registers a file of any kind. */
+    if (!mediaChannel_ || NMCAddImage(mediaChannel_, phonePath.c_str()) != 0)
+        return -2;
+    return 0;
+}
+
+int CAnDevice::DeleteMedia(MediaKind kind, const char *phonePath)
+{
+    int deleted = 0;
+    if (NFCFileRefDelete(fileChannel_, phonePath, &deleted) != 0 || deleted != 0)
+        return -1;
+    if (!mediaChannel_)
+        return -2;
+    uint32_t r = kind == MediaKind::Image   ? NMCDelImage(mediaChannel_, phonePath)
+                 : kind == MediaKind::Music ? NMCDelMusic(mediaChannel_, phonePath)
+                                            : NMCDelIVideo(mediaChannel_, phonePath);
+    return r != 0 ? -2 : 0;
+}
+
+int CAnDevice::AnAddPhoto(const char *localPath, AnProgressCallback progress, void *context)
+{
+    return AddMedia(MediaKind::Image, localPath, progress, context);
+}
+
+int CAnDevice::AnAddMusic(const char *localPath, AnProgressCallback progress, void *context)
+{
+    return AddMedia(MediaKind::Music, localPath, progress, context);
+}
+
+int CAnDevice::AnAddVedio(const char *localPath, AnProgressCallback progress, void *context)
+{
+    return AddMedia(MediaKind::Video, localPath, progress, context);
+}
+
+int CAnDevice::AnDelPhoto(const char *phonePath)
+{
+    return DeleteMedia(MediaKind::Image, phonePath);
+}
+
+int CAnDevice::AnDelMusic(const char *phonePath)
+{
+    return DeleteMedia(MediaKind::Music, phonePath);
+}
+
+int CAnDevice::AnDelVedio(const char *phonePath)
+{
+    return DeleteMedia(MediaKind::Video, phonePath);
+}
+
+int CAnDevice::AnListContasts(void *, int *) { return 0; }
+int CAnDevice::AnAddContasts(const void *) { return 0; }
+int CAnDevice::AnDelContasts(const void *) { return 0; }
+int CAnDevice::AnListMessages(void *, int *) { return 0; }
+int CAnDevice::AnAddMessage(const void *) { return 0; }
+int CAnDevice::AnDelMessage(const void *) { return 0; }
+int CAnDevice::AnListCallHistorys(void *, int *) { return 0; }
+int CAnDevice::AnAddCallHistory(const void *) { return 0; }
+int CAnDevice::AnDelCallHistory(const void *) { return 0; }
+
+int CAnDevice::AnPullWhatsDir(const char *localFolder)
+{
+    /* The folder is quoted so blanks stay inside one argument; a quote in
+     * it would end the argument early, so such a folder is refused. */
+    if (!localFolder || strchr(localFolder, '"')) {
+        printf("AnPullWhatsDir: unusable local folder\n");
+        return 0;
+    }
+    const char *source = handset::kWhatsAppMediaFolder;
+    char probe[AN_TEXT_BUFFER_SIZE] = {0};
+    std::string listCommand = std::string("ls -d ") + handset::kWhatsAppMediaFolder;
+    AdbShellCommand(Serial(), listCommand.c_str(), probe, sizeof probe);
+    if (strncmp(probe, handset::kWhatsAppMediaFolder, strlen(handset::kWhatsAppMediaFolder)) != 0)
+        source = handset::kWhatsAppScopedMediaFolder; /* Android 11+ */
+
+    char command[DEVLINK_CMD_SIZE];
+    int n = snprintf(command, sizeof command, "-s %s pull %s \"%s\"", Serial(), source, localFolder);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof command) {
+        printf("AnPullWhatsDir: local folder path too long\n");
+        return 0;
+    }
+    char output[1024] = {0};
+    AdbCommandPosix(command, output, sizeof output, true);
+    return 0;
+}
+
+extern "C" HANDSET_API AnDevice *AnCreateDevice(AndBaseInfo *info)
+{
+    return new CAnDevice(info);
+}
+
+extern "C" HANDSET_API void AnDeleteDevice(AnDevice *device)
+{
+    delete static_cast<CAnDevice *>(device);
+}

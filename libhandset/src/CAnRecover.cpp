@@ -1,0 +1,237 @@
+#include "CAnRecover.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "PathRules.h"
+#include "handset/ScreenKeeper.h"
+
+namespace {
+
+constexpr const char *kScannerResource = "TestDisk";
+constexpr const char *kScannerPhonePath = "/data/local/tmp/TestDisk";
+
+void Report(AnProgressCallback progress, void *context, int step)
+{
+    if (progress)
+        progress(step, 10, context);
+}
+
+/* The progress record is read by the application while the scan writes it. */
+void StoreProgress(AnProgress *progress, int64_t done, int64_t total)
+{
+    __atomic_store_n(&progress->done, done, __ATOMIC_RELAXED);
+    __atomic_store_n(&progress->total, total, __ATOMIC_RELAXED);
+}
+
+struct KindTexts {
+    FindType type;
+    const char *in;
+    const char *out;
+};
+
+const KindTexts kKindTexts[] = {
+    {FIND_TYPE_IMAGE, "OnFind Image In", "OnFind Image out"},
+    {FIND_TYPE_AUDIO, "OnFind Audio In", "OnFind Audio Out"},
+    {FIND_TYPE_VIDEO, "OnFind Vidio In", "OnFind Vidio Out"},
+    {FIND_TYPE_DOCUMENT, "OnFind Document In", "OnFind Document Out"},
+};
+
+void OnFileNotification(const char *path, void *context)
+{
+    static_cast<CAnRecover *>(context)->On_Find_File(path);
+}
+
+void OnErrorNotification(int code, void *context)
+{
+    static_cast<CAnRecover *>(context)->On_Find_Error(code);
+}
+
+void OnProgressNotification(int64_t done, int64_t total, void *context)
+{
+    static_cast<CAnRecover *>(context)->On_Find_Progress(done, total);
+}
+
+} // namespace
+
+CAnRecover::CAnRecover(AnDevice *device)
+    : info_(device ? device->AnGetBaseInfo() : nullptr), device_(device),
+      queue_([this](const std::string &path) { TransferOne(path); })
+{
+}
+
+CAnRecover::~CAnRecover()
+{
+    /* The transfer thread erases through the control connection. */
+    queue_.Join();
+    NetConnectionFree(control_);
+}
+
+const char *CAnRecover::Serial() const
+{
+    return info_ ? info_->serial : "";
+}
+
+int CAnRecover::Initialize(AnProgressCallback progress, void *context)
+{
+    Report(progress, context, 10);
+    std::string scanner = handset::ShippedResourcePath(kScannerResource);
+    Report(progress, context, 1);
+    int pushed = AdbPushFile(Serial(), scanner.c_str(), kScannerPhonePath);
+    Report(progress, context, 3);
+    if (pushed != 0) {
+        printf("push TestDisk %d failed\n", pushed);
+        return AN_RECOVER_PUSH_FAILED;
+    }
+    char output[2400] = {0};
+    AdbRootShell(Serial(), "chmod 777 /data/local/tmp/TestDisk\r\r\n", output, sizeof output);
+    Report(progress, context, 5);
+    AdbRootShell(Serial(), "cd /data/local/tmp\r\r\nrm -r sv_recover.1\r\r\n./TestDisk&\r\r\n", output,
+                 sizeof output);
+    Report(progress, context, 7);
+    AdbForward(Serial(), DEVLINK_SCAN_PORT, DEVLINK_SCAN_PORT);
+    AdbForward(Serial(), DEVLINK_NOTIFY_PORT, DEVLINK_NOTIFY_PORT);
+
+    NetConnection *control = NetConnectionOpen("127.0.0.1", DEVLINK_SCAN_PORT);
+    if (!control)
+        return AN_RECOVER_CONNECT_FAILED;
+    for (;;) {
+        int r = TestPing(control);
+        if (r == 0)
+            break;
+        if (r != -3) {
+            NetConnectionFree(control);
+            return AN_RECOVER_PING_FAILED;
+        }
+        usleep(100);
+    }
+    NetConnectionFree(control_);
+    control_ = control;
+    Report(progress, context, 10);
+    return AN_RECOVER_OK;
+}
+
+AnDelegate *CAnRecover::SetInfo(const char *destinationFolder, int option, AnDelegate *delegate,
+                                AnProgress *progress)
+{
+    destination_ = destinationFolder ? destinationFolder : "";
+    if (!destination_.empty() && destination_.back() != '/')
+        destination_ += '/';
+    option_ = option;
+    delegate_ = delegate;
+    progress_ = progress;
+    if (progress)
+        StoreProgress(progress, 0, 1);
+    return delegate;
+}
+
+int CAnRecover::StartScan()
+{
+    if (!control_)
+        return -1;
+    ScreenKeeper::sharedInstance()->Start();
+    int result = static_cast<int>(NDDStartScan(control_, 0, OnFileNotification, OnErrorNotification,
+                                               OnProgressNotification, this));
+    queue_.SetPaused(false);
+    /* Files still queued after a pause would otherwise wait for a
+     * notification that no longer comes. */
+    queue_.Drain();
+    queue_.WaitIdle();
+    ScreenKeeper::sharedInstance()->Stop();
+    printf(" CAnRecover::StartScan exit\n");
+    return result;
+}
+
+int CAnRecover::StopScan()
+{
+    if (!control_)
+        return -1;
+    return static_cast<int>(NDDStopScan(control_));
+}
+
+int CAnRecover::PauseScan()
+{
+    if (!control_)
+        return -1;
+    queue_.SetPaused(true);
+    return static_cast<int>(NDDPauseScan(control_));
+}
+
+int CAnRecover::ResumeScan()
+{
+    if (!control_)
+        return -1;
+    queue_.SetPaused(false);
+    return static_cast<int>(NDDResumeScan(control_));
+}
+
+void CAnRecover::On_Find_File(const char *phonePath)
+{
+    printf("%s\n", phonePath ? phonePath : "");
+    queue_.Push(phonePath ? phonePath : "");
+}
+
+void CAnRecover::On_Find_Error(int code)
+{
+    printf("##############<-error->##############:%d\n", code);
+    if (AnDelegate *delegate = delegate_.load())
+        delegate->OnError(code);
+}
+
+void CAnRecover::On_Find_Progress(int64_t done, int64_t total)
+{
+    if (done == 0)
+        return;
+    printf("%.2lf\n", total != 0 ? done * 100.0 / total : 0.0);
+    AnProgress *progress = progress_.load();
+    if (progress && __atomic_load_n(&progress->done, __ATOMIC_RELAXED) == 0)
+        StoreProgress(progress, done, total);
+    /* Hold the notification thread until the found files are pulled, so the
+     * progress shown never runs ahead of the files delivered. */
+    queue_.WaitIdle();
+    if (progress)
+        StoreProgress(progress, done, total);
+}
+
+void CAnRecover::TransferOne(const std::string &phonePath)
+{
+    std::string name = handset::LocalNameOfPhonePath(phonePath);
+    if (name.empty())
+        return; /* not a name that can be written inside the destination */
+    std::string localPath = destination_ + name;
+    printf("Pull %s .....\n", phonePath.c_str());
+    int r = device_ ? device_->AnPullFile(phonePath.c_str(), localPath.c_str(), nullptr, nullptr) : -1;
+    if (r != 0) {
+        printf("AnPullFile with error code(%d)\n", r);
+        return; /* the scanner's copy stays on the phone */
+    }
+    if (AnDelegate *delegate = delegate_.load()) {
+        int type = AnFindTypeOfName(name.c_str());
+        if (type == 0)
+            return; /* no extension: kept on the phone, not reported */
+        for (const KindTexts &kind : kKindTexts) {
+            if (kind.type != type)
+                continue;
+            printf("%s\n", kind.in);
+            delegate->OnFind(localPath.c_str(), kind.type);
+            printf("%s\n", kind.out);
+        }
+    }
+    uint32_t erased = NDDEraseFile(control_, phonePath.c_str());
+    if (erased != 0)
+        printf("NDDEraseFile with error code(%d)\n", static_cast<int>(erased));
+}
+
+extern "C" HANDSET_API AnRecover *AnCreateRecover(AnDevice *device)
+{
+    return new CAnRecover(device);
+}
+
+extern "C" HANDSET_API void AnDeleteRecover(AnRecover *recover)
+{
+    delete static_cast<CAnRecover *>(recover);
+}
