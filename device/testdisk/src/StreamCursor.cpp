@@ -1,0 +1,50 @@
+#include "StreamCursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CarveArea.h"
+
+namespace testdisk {
+
+StreamCursor::StreamCursor(const CarveArea& area, uint64_t start, uint64_t limit)
+    : area_(&area), start_(start), limit_(limit) {}
+
+StreamCursor::StreamCursor(const uint8_t* data, size_t size) : memory_(data), limit_(size) {}
+
+const uint8_t* StreamCursor::at(uint64_t offset, size_t count) {
+    if (count > kMaxSpan || offset > limit_ || count > limit_ - offset) return nullptr;
+    if (memory_) return memory_ + offset;
+    if (offset >= windowOffset_ && offset + count <= windowOffset_ + windowSize_) {
+        return window_.data() + (offset - windowOffset_);
+    }
+    if (window_.empty()) window_.resize(kWindow);
+    // Start the window a little before the request: walkers sometimes
+    // step back a few bytes.
+    uint64_t from = offset >= 4096 ? (offset - 4096) & ~uint64_t{511} : 0;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kWindow, limit_ - from));
+    windowOffset_ = from;
+    windowSize_ = area_->read(start_ + from, window_.data(), want);
+    if (offset + count > windowOffset_ + windowSize_) {
+        windowSize_ = 0;
+        return nullptr;
+    }
+    return window_.data() + (offset - windowOffset_);
+}
+
+uint64_t StreamCursor::find(uint64_t from, uint64_t to, const void* pattern, size_t patternSize) {
+    to = std::min(to, limit_);
+    const size_t step = kMaxSpan;
+    while (from + patternSize <= to) {
+        size_t span = static_cast<size_t>(std::min<uint64_t>(step, to - from));
+        const uint8_t* p = at(from, span);
+        if (!p) return kNotFound;
+        const void* hit = memmem(p, span, pattern, patternSize);
+        if (hit) return from + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - p);
+        if (span < patternSize) return kNotFound;
+        from += span - patternSize + 1;
+    }
+    return kNotFound;
+}
+
+}  // namespace testdisk
