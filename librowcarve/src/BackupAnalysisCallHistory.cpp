@@ -114,8 +114,12 @@ void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryIn
             !isCleanText(bytes + locationAt, location.contentSize))
             continue;
 
+        // A duration stored as serial type 9 is one second (types 0 and 8
+        // give 0); three and four bytes give 0.
         int32_t seconds = 0;
-        if (duration.contentSize == 1)
+        if (duration.contentSize == 0)
+            seconds = duration.constant > 0 ? duration.constant : 0;
+        else if (duration.contentSize == 1)
             seconds = bytes[durationAt];
         else if (duration.contentSize == 2)
             seconds = transfer2ByteToDecimal(bytes[durationAt], bytes[durationAt + 1]);

@@ -1,0 +1,322 @@
+// The routines every carver shares, the entry points' common steps, and the
+// overflow-chain reader the message carver uses in place of
+// getOverFlowPageData.
+#include "BackupAnalysisHelper.h"
+#include "CarveFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+using namespace carvetest;
+
+namespace {
+
+struct SerialTypeCase {
+    std::vector<unsigned char> bytes;
+    uint32_t serialType;
+    int32_t contentSize, typeBytes, constant;
+    bool bad;
+};
+
+TEST(SerialTypeDecoding, MatchesTheTable) {
+    const SerialTypeCase cases[] = {
+        {{0x00}, 0, 0, 1, -1, false},          {{0x01}, 1, 1, 1, -2, false},
+        {{0x04}, 4, 4, 1, -2, false},          {{0x05}, 5, 6, 1, -2, false},
+        {{0x06}, 6, 8, 1, -2, false},          {{0x07}, 7, 8, 1, -2, false},
+        {{0x08}, 8, 0, 1, 0, false},           {{0x09}, 9, 0, 1, 1, false},
+        {{0x0A}, 10, INT32_MAX, 1, -2, true},  {{0x0B}, 11, INT32_MAX, 1, -2, true},
+        {{0x0C}, 12, 0, 1, -2, false},         {{0x0D}, 13, 0, 1, -2, false},
+        {{0x0E}, 14, 1, 1, -2, false},         {{0x0F}, 15, 1, 1, -2, false},
+        {{0x7F}, 127, 57, 1, -2, false},       {{0x81, 0x00}, 128, 58, 2, -2, false},
+        {{0x80, 0x0C}, 12, 0, 2, -2, false},   {{0x80, 0x05}, 5, INT32_MAX, 2, -2, true},
+        {{0x81, 0x80, 0x00}, 16384, 8186, 3, -2, false},
+        {{0xFF, 0xFF, 0x7F}, 2097151, 1048569, 3, -2, false},
+    };
+    for (const auto &c : cases) {
+        std::vector<unsigned char> bytes = c.bytes;
+        bytes.resize(bytes.size() + 8, 0);
+        const SqlCellTypeInfo info = analyzeTypeInfo(bytes.data());
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(c.serialType, info.serialType);
+        EXPECT_EQ(c.contentSize, info.contentSize);
+        EXPECT_EQ(c.typeBytes, info.typeBytes);
+        EXPECT_EQ(c.constant, info.constant);
+        EXPECT_EQ(c.bad, info.bad);
+        // The carvers' own decoder agrees wherever they can use the result.
+        const SqlCellTypeInfo internal = rowcarve::decodeSerialType(bytes.data());
+        EXPECT_EQ(info.serialType, internal.serialType);
+        EXPECT_EQ(info.contentSize, internal.contentSize);
+        EXPECT_EQ(info.typeBytes, internal.typeBytes);
+        EXPECT_EQ(info.bad, internal.bad);
+    }
+}
+
+TEST(SerialTypeDecoding, VeryLongVarintsAreReadToTheEndButNeverAdmittedByACarver) {
+    std::vector<unsigned char> bytes(300, 0xFF);
+    bytes.push_back(0x01);
+    bytes.resize(bytes.size() + 8, 0);
+    EXPECT_EQ(301, analyzeTypeInfo(bytes.data()).typeBytes);
+    const SqlCellTypeInfo internal = rowcarve::decodeSerialType(bytes.data());
+    EXPECT_TRUE(internal.bad);
+    EXPECT_GT(internal.typeBytes, 82);  // above every carver's header limit
+}
+
+TEST(IntegerRoutines, TwoBytesAreBigEndian) {
+    EXPECT_EQ(258, transfer2ByteToDecimal(1, 2));
+    EXPECT_EQ(65535, transfer2ByteToDecimal(0xFF, 0xFF));
+    EXPECT_EQ(0, transfer2ByteToDecimal(0, 0));
+}
+
+TEST(TimeTexts, DurationIsHoursMinutesSecondsUnwrapped) {
+    const std::pair<int32_t, const char *> cases[] = {
+        {0, "00:00:00"}, {59, "00:00:59"}, {3725, "01:02:05"}, {65535, "18:12:15"}, {360000, "100:00:00"}};
+    for (const auto &[seconds, expected] : cases) {
+        char text[260] = {};
+        strTimeFromSecond(text, seconds);
+        EXPECT_STREQ(expected, text) << seconds;
+    }
+}
+
+struct DateCase {
+    std::vector<unsigned char> bytes;
+    const char *expected;  // nullptr: text left untouched
+    int result;
+};
+
+TEST(TimeTexts, DateIsSixBytesOfMillisecondsBelowTenToTheThirteenth) {
+    const DateCase cases[] = {
+        {{0x01, 0x3F, 0x71, 0x92, 0x98, 0x00}, "2013-06-23 15:06:40", 0},  // 1,372,000,000,000
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "1970-01-01 00:00:00", 0},
+        {{0x09, 0x18, 0x4E, 0x72, 0x9F, 0xFF}, "2286-11-20 17:46:39", 0},  // 10^13 - 1
+        {{0x09, 0x18, 0x4E, 0x72, 0xA0, 0x00}, nullptr, 0},                // 10^13
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, nullptr, 0},
+        {{0x01, 0x3F, 0x71, 0x92, 0x98}, nullptr, 1},                      // five bytes
+        {{0x00, 0x01, 0x3F, 0x71, 0x92, 0x98, 0x00}, nullptr, 1},          // seven bytes
+    };
+    for (const auto &c : cases) {
+        char text[260] = "untouched";
+        EXPECT_EQ(c.result, strTimeFromTimestampAndroid(text, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
+        EXPECT_STREQ(c.expected ? c.expected : "untouched", text) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(TimeTexts, DateIsLocalTime) {
+    const char *saved = std::getenv("TZ");
+    const std::string restore = saved ? saved : "";
+    setenv("TZ", "IST-5:30", 1);
+    tzset();
+    const unsigned char bytes[] = {0x01, 0x3F, 0x71, 0x92, 0x98, 0x00};
+    char text[260] = {};
+    strTimeFromTimestampAndroid(text, bytes, 6);
+    if (saved) setenv("TZ", restore.c_str(), 1); else unsetenv("TZ");
+    tzset();
+    EXPECT_STREQ("2013-06-23 20:36:40", text);
+}
+
+// A file of 64-byte pages; pages[i] is page i + 1 as (next page, fill byte).
+std::string chainFile(const std::vector<std::pair<uint32_t, char>> &pages, int pageSize = 64) {
+    std::string file;
+    for (const auto &[next, fill] : pages) {
+        std::string page(static_cast<size_t>(pageSize), fill);
+        page[0] = static_cast<char>(next >> 24);
+        page[1] = static_cast<char>(next >> 16);
+        page[2] = static_cast<char>(next >> 8);
+        page[3] = static_cast<char>(next);
+        file += page;
+    }
+    return file;
+}
+
+struct ChainCase {
+    const char *what;
+    uint32_t first;
+    int64_t wanted;
+    bool ok;
+    std::string copied;  // fill bytes of the payloads copied, one per page
+};
+
+TEST(OverflowChains, CopyWholePayloadsUntilTheEndMarkOrTheWantedLength) {
+    // Page 1 is the database header page; 2 -> 3 -> 0; 4 -> 9 (outside);
+    // 5 -> 5 (a loop); 6 -> 2.
+    const std::string file = chainFile({{0, 'h'}, {3, 'a'}, {0, 'b'}, {9, 'c'}, {5, 'd'}, {2, 'e'}});
+    const ChainCase cases[] = {
+        {"whole chain", 2, 1000, true, "ab"},
+        {"wanted reached after the first page", 2, 60, true, "a"},
+        {"wanted reached inside the second page", 2, 61, true, "ab"},
+        {"first page 0 copies nothing", 0, 100, true, ""},
+        {"wanted 0 copies nothing", 2, 0, true, ""},
+        {"negative wanted copies nothing", 2, -5, true, ""},
+        {"next page outside the file", 4, 1000, false, ""},
+        {"next page outside, wanted met first", 4, 60, true, "c"},
+        {"first page outside the file", 7, 10, false, ""},
+        {"a loop ends at the wanted length", 5, 200, true, "dddd"},
+        {"a chain joining another", 6, 1000, true, "eab"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> destination(2000, 0);
+        const bool ok = getOverFlowPageData(reinterpret_cast<const unsigned char *>(file.data()),
+                                            static_cast<int64_t>(file.size()), c.first, 64, destination.data(),
+                                            c.wanted);
+        EXPECT_EQ(c.ok, ok);
+        if (!ok) continue;
+        std::string expected;
+        for (char fill : c.copied) expected += std::string(60, fill);
+        EXPECT_EQ(expected, std::string(destination.begin(), destination.begin() + static_cast<long>(expected.size())));
+        EXPECT_EQ(0, destination[expected.size()]);
+    }
+}
+
+TEST(OverflowChains, PagesWithoutPayloadFail) {
+    const std::string file = chainFile({{1, 'x'}}, 4);
+    unsigned char destination[64] = {};
+    EXPECT_FALSE(getOverFlowPageData(reinterpret_cast<const unsigned char *>(file.data()), 4, 1, 4, destination, 10));
+    EXPECT_FALSE(getOverFlowPageData(reinterpret_cast<const unsigned char *>(file.data()), 4, 1, 0, destination, 10));
+}
+
+// The message carver asks a memoising reader instead of copying each chain;
+// on random page graphs it must agree with getOverFlowPageData exactly.
+TEST(OverflowChains, MemoisedReaderAgreesWithTheCopyingOne) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        const int pageCount = 1 + static_cast<int>(random() % 12);
+        std::vector<std::pair<uint32_t, char>> pages;
+        for (int p = 0; p < pageCount; ++p)
+            pages.push_back({static_cast<uint32_t>(random() % (pageCount + 3)), static_cast<char>('a' + p)});
+        std::string bytes = chainFile(pages);
+        bytes.append(static_cast<size_t>(random() % 40), 'z');  // a partial last page
+        char path[] = "/tmp/rowcarve-chain-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        writeFile(path, bytes);
+        rowcarve::FileImage image;
+        ASSERT_TRUE(image.load(path));
+        std::remove(path);
+        rowcarve::OverflowChains chains(image, 64);
+        for (int query = 0; query < 20; ++query) {
+            const uint32_t first = static_cast<uint32_t>(random() % (pageCount + 2));
+            const int64_t wanted = static_cast<int64_t>(random() % 800) - 10;
+            std::vector<unsigned char> reference(2000, 0);
+            const bool ok = getOverFlowPageData(image.bytes(), image.length(), first, 64, reference.data(), wanted);
+            ASSERT_EQ(ok, chains.readable(first, wanted)) << "round " << round << " first " << first << " wanted " << wanted;
+            if (!ok || wanted <= 0) continue;
+            const int64_t prefix = wanted < 500 ? wanted : 500;
+            std::vector<unsigned char> copied(2000, 0);
+            chains.copyPrefix(first, copied.data(), prefix);
+            ASSERT_TRUE(std::equal(copied.begin(), copied.begin() + prefix, reference.begin()));
+        }
+    }
+}
+
+class EntryPoints : public testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(EntryPoints, BelowVersionFourAnArrayIsMadeAndNothingCarved) {
+    const std::string path = dir.file("sms.db");
+    // Bytes every carver would accept at version 4.4.
+    writeFile(path, std::string(16, '\0') +
+                        recordSegment({integer(1), text("5"), null(), integer(1372000000000), integer(0), integer(0),
+                                       integer(1), integer(-1), integer(1), integer(0), null(), text("hi"), null(),
+                                       integer(0), integer(0), integer(1)}));
+    ASSERT_EQ(1u, carveSms(path, 4.4, ROM_OTHER).size());
+    {
+        SmsInfo *records = nullptr;
+        int count = 0;
+        EXPECT_EQ(0, searchSmsDeleteData(3.9, ROM_OTHER, path.c_str(), &records, &count));
+        EXPECT_NE(nullptr, records);
+        EXPECT_EQ(0, count);
+        freeSmsAnalysisData(records, count);
+    }
+    {
+        ContactInfo *records = nullptr;
+        int count = 0;
+        EXPECT_EQ(0, searchContactDeleteData(3.9, ROM_OTHER, path.c_str(), &records, &count));
+        EXPECT_NE(nullptr, records);
+        EXPECT_EQ(0, count);
+        freeContactAnalysisData(records, count);
+    }
+    {
+        CallHistoryInfo *records = nullptr;
+        int count = 0;
+        EXPECT_EQ(0, searchCallHistoryDeleteData(3.9, ROM_SAMSUNG, path.c_str(), &records, &count));
+        EXPECT_NE(nullptr, records);
+        EXPECT_EQ(0, count);
+        freeCallHistoryAnalysisData(records, count);
+    }
+}
+
+TEST_F(EntryPoints, AFileThatCannotBeOpenedReturnsOneAndLeavesTheArgumentsAlone) {
+    for (const std::string &path : {dir.file("missing.db"), dir.file("")}) {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStderr();
+        ContactInfo *contacts = nullptr;
+        int count = 0;
+        EXPECT_EQ(1, searchContactDeleteData(4.4, ROM_OTHER, path.c_str(), &contacts, &count));
+        EXPECT_EQ(nullptr, contacts);
+        EXPECT_EQ(0, count);
+        freeContactAnalysisData(contacts, count);  // accepted after a failure
+
+        CallHistoryInfo *calls = nullptr;
+        EXPECT_EQ(1, searchCallHistoryDeleteData(4.4, ROM_OTHER, path.c_str(), &calls, &count));
+        EXPECT_EQ(nullptr, calls);
+        freeCallHistoryAnalysisData(calls, count);
+
+        SmsInfo *sms = nullptr;
+        EXPECT_EQ(1, searchSmsDeleteData(4.4, ROM_OTHER, path.c_str(), &sms, &count));
+        EXPECT_EQ(nullptr, sms);
+        EXPECT_EQ(0, count);
+        freeSmsAnalysisData(sms, count);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(errors, testing::HasSubstr("open file error:"));
+    }
+}
+
+TEST_F(EntryPoints, EmptyAndTinyFilesGiveNoRecords) {
+    for (size_t size : {0, 1, 10, 17}) {
+        const std::string path = dir.file("tiny.db");
+        writeFile(path, std::string(size, '\x09'));
+        EXPECT_TRUE(carveSms(path, 5.0, ROM_SAMSUNG).empty()) << size;
+        EXPECT_TRUE(carveCalls(path, 6.0, ROM_SAMSUNG).empty()) << size;
+        EXPECT_TRUE(carveContacts(path).empty()) << size;
+    }
+}
+
+Row minimalSms(int n) {
+    return {integer(1), text(std::to_string(n % 10)), null(), integer(1372000000000), integer(0), integer(0),
+            integer(1), integer(-1), integer(1), integer(0), null(), text("hi"), null(), integer(0), integer(0),
+            integer(1)};
+}
+
+TEST_F(EntryPoints, AFullArrayStopsTheCarveWithoutWritingPastIt) {
+    const std::string path = dir.file("many.db");
+    std::string bytes(16, '\0');
+    const int rows = ROWCARVE_RECORD_CAPACITY + 1000;
+    for (int i = 0; i < rows; ++i) bytes += recordSegment(minimalSms(i));
+    writeFile(path, bytes);
+
+    SmsInfo *records = nullptr;
+    int count = 0;
+    ASSERT_EQ(0, searchSmsDeleteData(4.4, ROM_OTHER, path.c_str(), &records, &count));
+    EXPECT_EQ(ROWCARVE_RECORD_CAPACITY, count);
+    EXPECT_STREQ("0", records[0].address);
+    EXPECT_STREQ("hi", records[count - 1].body);
+    freeSmsAnalysisData(records, count);
+
+    // A count already at the capacity (or below zero) appends nothing.
+    for (int start : {ROWCARVE_RECORD_CAPACITY, -1}) {
+        count = start;
+        ASSERT_EQ(0, searchSmsDeleteData(4.4, ROM_OTHER, path.c_str(), &records, &count));
+        EXPECT_EQ(start, count);
+        freeSmsAnalysisData(records, 0);
+    }
+}
+
+}  // namespace
