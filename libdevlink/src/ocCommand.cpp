@@ -1,0 +1,129 @@
+// The task runner's child process, and the command-line splitting rule
+// shared by every runner.
+
+#include "ocCommand.h"
+
+#include "DevlinkInternal.h"
+#include "devlink/adb.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+extern char **environ;
+
+namespace devlink {
+
+std::vector<std::string> SplitCommandLine(const char *commandLine) {
+    std::vector<std::string> arguments;
+    if (commandLine == nullptr) return arguments;
+    const size_t kMaxArguments = 255;
+    int quotes = 0;
+    bool inArgument = false;
+    for (const char *c = commandLine; *c != '\0'; ++c) {
+        char ch = *c;
+        if (ch == '"') {  // a quote is a blank that toggles the quoting
+            ch = ' ';
+            ++quotes;
+        }
+        if (ch == ' ') {
+            if (quotes % 2 == 0)
+                inArgument = false;
+            else if (inArgument)
+                arguments.back().push_back(' ');  // quoted blanks stay
+            continue;
+        }
+        if (!inArgument) {
+            if (arguments.size() == kMaxArguments) break;
+            arguments.emplace_back();
+            inArgument = true;
+        }
+        arguments.back().push_back(ch);
+    }
+    return arguments;
+}
+
+namespace {
+
+// A pipe whose ends do not leak into other children; tried five times.
+bool MakePipe(int ends[2]) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (pipe2(ends, O_CLOEXEC) == 0) return true;
+        std::printf("create pipe failed!\n");
+    }
+    ends[0] = ends[1] = -1;
+    return false;
+}
+
+void ClosePipe(int ends[2]) {
+    for (int i = 0; i < 2; ++i)
+        if (ends[i] >= 0) close(ends[i]);
+    ends[0] = ends[1] = -1;
+}
+
+}  // namespace
+
+void ocCommand::append(const char *data, size_t length) {
+    if (result.size() >= resultLimit_) return;
+    size_t room = resultLimit_ - result.size();
+    result.append(data, length < room ? length : room);
+}
+
+std::string ocCommand::startForCommand(const char *commandLine, bool isWaitExit) {
+    std::printf("User start.....\n");
+    std::string adbPath = GetAdbPath();
+    std::printf("Path %s\n", adbPath.c_str());
+    std::vector<std::string> arguments = SplitCommandLine(commandLine);
+    if (!EnsureExecutable(adbPath)) return result;
+
+    int input[2] = {-1, -1}, output[2] = {-1, -1}, error[2] = {-1, -1};
+    bool piped = MakePipe(input) & MakePipe(output) & MakePipe(error);
+    if (!piped) {
+        std::printf("end------create pipe failed!\n");
+        ClosePipe(input);
+        ClosePipe(output);
+        ClosePipe(error);
+        return std::string();
+    }
+
+    std::vector<char *> argv;
+    argv.push_back(adbPath.data());
+    for (std::string &argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
+    taskfinished = false;
+    pid_t pid = -1;
+    int spawnError = posix_spawn(&pid, adbPath.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // The child holds its own copies; adb gets end of data on its input.
+    close(input[0]);
+    close(input[1]);
+    close(output[1]);
+    close(error[1]);
+    if (spawnError != 0) {
+        std::printf("%s\n", std::strerror(spawnError));
+        close(output[0]);
+        close(error[0]);
+        taskfinished = true;
+        return result;
+    }
+    task = pid;
+    CollectChild(pid, {output[0], error[0]}, isWaitExit, SIGTERM,
+                 [this](const char *data, size_t length) { append(data, length); });
+    taskfinished = true;
+    task = -1;
+    std::printf("User environment task complete\n");
+    return result;
+}
+
+}  // namespace devlink
