@@ -1,0 +1,233 @@
+// The device object on simulated phones through the real adb: preparation
+// (fresh phone, phone with the agent, unauthorised phone), database lookups,
+// file size, chunked pulls with their progress rules, and the WhatsApp
+// media pull.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "DeviceTestSupport.h"
+#include "handset/handset.h"
+
+using namespace handset_test;
+
+namespace {
+
+constexpr const char *kAgentPackage = "com.brightvale.service.android";
+constexpr int64_t kChunk = 16 * 1024 * 1024;
+
+struct DeviceDeleter {
+    void operator()(AnDevice *device) const { AnDeleteDevice(device); }
+};
+using DevicePtr = std::unique_ptr<AnDevice, DeviceDeleter>;
+
+std::string AgentManifest(const phonesim::SimulatedPhone &phone)
+{
+    return phone.directory() + "/state/packages/" + kAgentPackage + "/phonesim-manifest.txt";
+}
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+/* One prepared phone shared by the lookup and pull tests. */
+class PreparedPhoneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sim_ = new phonesim::PhoneSimFixture;
+        phone_ = &sim_->addPhone();
+        /* Messages only in the second place of their list; the call log
+         * only where Android 7+ keeps it. */
+        std::string first = phone_->hostPath("/data/data/com.android.providers.telephony/databases/mmssms.db");
+        std::remove(first.c_str());
+        WritePhoneFile(*phone_, "/dbdata/databases/com.android.providers.telephony/mmssms.db",
+                       "SQLite format 3", 0660);
+        WritePhoneFile(*phone_, "/data/data/com.android.providers.contacts/databases/calllog.db",
+                       "SQLite format 3", 0660);
+        info_ = new AndBaseInfo(RecordFor(*phone_));
+        device_ = AnCreateDevice(info_);
+        initResult_ = device_->AnInitialize(ProgressLog::Callback, &initProgress_);
+        workDir_ = phonesim::makeTempDir("handset-device");
+    }
+    static void TearDownTestSuite()
+    {
+        AnDeleteDevice(device_);
+        delete info_;
+        phonesim::removeTree(workDir_);
+        delete sim_;
+    }
+    void SetUp() override { ASSERT_EQ(initResult_, 0); }
+
+    static phonesim::PhoneSimFixture *sim_;
+    static phonesim::SimulatedPhone *phone_;
+    static AndBaseInfo *info_;
+    static AnDevice *device_;
+    static int initResult_;
+    static ProgressLog initProgress_;
+    static std::string workDir_;
+};
+
+phonesim::PhoneSimFixture *PreparedPhoneTest::sim_ = nullptr;
+phonesim::SimulatedPhone *PreparedPhoneTest::phone_ = nullptr;
+AndBaseInfo *PreparedPhoneTest::info_ = nullptr;
+AnDevice *PreparedPhoneTest::device_ = nullptr;
+int PreparedPhoneTest::initResult_ = -100;
+ProgressLog PreparedPhoneTest::initProgress_;
+std::string PreparedPhoneTest::workDir_;
+
+TEST_F(PreparedPhoneTest, FreshPhoneGetsAgentInstalledStartedOpenedForwardedAndPinged)
+{
+    EXPECT_EQ(initProgress_.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9, 10}));
+    for (const auto &call : initProgress_.calls)
+        EXPECT_EQ(call.second, 10);
+    EXPECT_EQ(ModeOf(AgentManifest(*phone_)) != 0, true) << "agent not installed";
+    EXPECT_EQ(ModeOf(phone_->hostPath("/data/data/com.android.providers.telephony/databases")), 0777u);
+    EXPECT_EQ(ModeOf(phone_->hostPath("/data/data/com.android.providers.contacts/databases/contacts2.db")),
+              0777u);
+    std::string forwards = sim_->adb().adb({"forward", "--list"}).output();
+    EXPECT_NE(forwards.find("tcp:10240 tcp:10240"), std::string::npos) << forwards;
+    EXPECT_NE(forwards.find("tcp:10241 tcp:10241"), std::string::npos) << forwards;
+}
+
+TEST_F(PreparedPhoneTest, DatabaseLookupsReturnTheFirstPlaceThatOpens)
+{
+    char path[256] = {0};
+    ASSERT_EQ(device_->AnGetSmsDbPath(path), 0);
+    EXPECT_STREQ(path, "/dbdata/databases/com.android.providers.telephony/mmssms.db");
+    ASSERT_EQ(device_->AnGetContactDbPath(path), 0);
+    EXPECT_STREQ(path, "/data/data/com.android.providers.contacts/databases/contacts2.db");
+    ASSERT_EQ(device_->AnGetLogsPath(path), 0);
+    EXPECT_STREQ(path, "/data/data/com.android.providers.contacts/databases/calllog.db");
+    strcpy(path, "untouched");
+    EXPECT_EQ(device_->AnGetCalendarDbPath(path), -1);
+    EXPECT_EQ(device_->AnGetWhatsappMsgstorePath(path), -1);
+    EXPECT_STREQ(path, "untouched");
+}
+
+TEST_F(PreparedPhoneTest, PullLargerThanOneChunkReportsIncreasingCountsEndingAtSize)
+{
+    const size_t size = 2 * kChunk + 12345;
+    std::string content = PatternBytes(size);
+    WritePhoneFile(*phone_, "/sdcard/Download/big.bin", content);
+    int64_t reported = -1;
+    ASSERT_EQ(device_->AnGetFileSize("/sdcard/Download/big.bin", &reported), 0);
+    EXPECT_EQ(reported, static_cast<int64_t>(size));
+
+    ProgressLog log;
+    std::string local = workDir_ + "/big.bin";
+    ASSERT_EQ(device_->AnPullFile("/sdcard/Download/big.bin", local.c_str(), ProgressLog::Callback, &log), 0);
+    EXPECT_EQ(log.Done(), (std::vector<int64_t>{0, kChunk, 2 * kChunk, static_cast<int64_t>(size)}));
+    for (const auto &call : log.calls)
+        EXPECT_EQ(call.second, static_cast<int64_t>(size));
+    EXPECT_TRUE(ReadFile(local) == content) << "pulled bytes differ";
+}
+
+TEST_F(PreparedPhoneTest, CallbackAnsweringOneStopsBeforeAnyDataIsRead)
+{
+    WritePhoneFile(*phone_, "/sdcard/Download/stop.bin", PatternBytes(1000));
+    ProgressLog log;
+    log.stopAtCall = 0;
+    std::string local = workDir_ + "/stop.bin";
+    EXPECT_EQ(device_->AnPullFile("/sdcard/Download/stop.bin", local.c_str(), ProgressLog::Callback, &log),
+              AN_TRANSFER_STOPPED);
+    EXPECT_EQ(log.Done(), std::vector<int64_t>{0});
+    EXPECT_EQ(ReadFile(local).size(), 0u);
+
+    /* Stopping after the first chunk leaves what was written. */
+    ProgressLog later;
+    later.stopAtCall = 1;
+    EXPECT_EQ(device_->AnPullFile("/sdcard/Download/stop.bin", local.c_str(), ProgressLog::Callback, &later),
+              AN_TRANSFER_STOPPED);
+    EXPECT_EQ(later.Done(), (std::vector<int64_t>{0, 1000}));
+}
+
+TEST_F(PreparedPhoneTest, EmptyAndMissingFiles)
+{
+    WritePhoneFile(*phone_, "/sdcard/Download/empty.txt", "");
+    int64_t size = -1;
+    ASSERT_EQ(device_->AnGetFileSize("/sdcard/Download/empty.txt", &size), 0);
+    EXPECT_EQ(size, 0);
+    ProgressLog log;
+    std::string local = workDir_ + "/empty.txt";
+    ASSERT_EQ(device_->AnPullFile("/sdcard/Download/empty.txt", local.c_str(), ProgressLog::Callback, &log), 0);
+    EXPECT_EQ(ModeOf(local) != 0, true);
+    EXPECT_EQ(ReadFile(local).size(), 0u);
+    EXPECT_EQ(log.Done(), std::vector<int64_t>{0});
+
+    EXPECT_EQ(device_->AnGetFileSize("/sdcard/Download/missing.bin", &size), -1);
+    std::string missingLocal = workDir_ + "/missing.bin";
+    EXPECT_EQ(device_->AnPullFile("/sdcard/Download/missing.bin", missingLocal.c_str(), nullptr, nullptr), -2);
+    EXPECT_EQ(ModeOf(missingLocal), 0u) << "no local file for a missing phone file";
+    EXPECT_EQ(device_->AnPullFile("/sdcard/Download/empty.txt", (workDir_ + "/no/such/dir/x").c_str(),
+                                  nullptr, nullptr),
+              -1);
+}
+
+TEST_F(PreparedPhoneTest, WhatsAppMediaPulledFromTheClassicPlace)
+{
+    WritePhoneFile(*phone_, "/sdcard/WhatsApp/Media/WhatsApp Images/IMG-20240101-WA0001.jpg", "jpeg-bytes");
+    std::string local = workDir_ + "/whats dir";
+    EXPECT_EQ(device_->AnPullWhatsDir(local.c_str()), 0);
+    EXPECT_EQ(ReadFile(local + "/WhatsApp Images/IMG-20240101-WA0001.jpg"), "jpeg-bytes");
+}
+
+TEST(DevicePreparationTest, PhoneWithAgentIsForceStoppedAndStartedWithoutInstall)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    AndBaseInfo info = RecordFor(phone);
+    DevicePtr device(AnCreateDevice(&info));
+    ASSERT_EQ(device->AnInitialize(nullptr, nullptr), 0);
+    struct stat installed;
+    ASSERT_EQ(stat(AgentManifest(phone).c_str(), &installed), 0);
+
+    ProgressLog log;
+    ASSERT_EQ(device->AnInitialize(ProgressLog::Callback, &log), 0);
+    EXPECT_EQ(log.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9, 10}));
+    struct stat again;
+    ASSERT_EQ(stat(AgentManifest(phone).c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, installed.st_ino) << "the agent was installed again";
+    EXPECT_EQ(again.st_mtim.tv_nsec, installed.st_mtim.tv_nsec);
+    char path[256];
+    EXPECT_EQ(device->AnGetContactDbPath(path), 0) << "the new channels answer";
+}
+
+TEST(DevicePreparationTest, UnauthorisedPhoneGivesMinus22BeforeAnyInstall)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.authorized = false;
+    auto &phone = sim.addPhone(options);
+    AndBaseInfo info{};
+    snprintf(info.serial, sizeof info.serial, "%s", phone.serial().c_str());
+    info.present = 1;
+    DevicePtr device(AnCreateDevice(&info));
+    ProgressLog log;
+    EXPECT_EQ(device->AnInitialize(ProgressLog::Callback, &log), AN_INIT_UNAUTHORIZED);
+    EXPECT_EQ(log.Done(), std::vector<int64_t>{1});
+    EXPECT_EQ(ModeOf(AgentManifest(phone)), 0u) << "installed on an unauthorised phone";
+}
+
+TEST(DevicePreparationTest, WhatsAppMediaOfAndroid11PulledWhenClassicFolderIsMissing)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    WritePhoneFile(phone, "/sdcard/Android/media/com.whatsapp/WhatsApp/Media/WhatsApp Audio/AUD-1.opus",
+                   "opus-bytes");
+    AndBaseInfo info = RecordFor(phone);
+    DevicePtr device(AnCreateDevice(&info));
+    std::string work = phonesim::makeTempDir("handset-whats");
+    std::string local = work + "/Media";
+    EXPECT_EQ(device->AnPullWhatsDir(local.c_str()), 0);
+    EXPECT_EQ(ReadFile(local + "/WhatsApp Audio/AUD-1.opus"), "opus-bytes");
+    phonesim::removeTree(work);
+}
+
+} // namespace
