@@ -64,7 +64,7 @@ bool walkPdf(StreamCursor& c, Carve& out) {
     // Incremental updates are small: give up looking for a later marker
     // this far past the last one.
     constexpr uint64_t kTrailingSearch = 8u << 20;
-    while (off < c.limit() && (end == 0 || off - end < kTrailingSearch)) {
+    while (off < c.limit() && (end == 0 || off < end + kTrailingSearch)) {
         // Check each sector boundary: zeroes or, once an end marker was
         // seen, a new file's header close the search.
         if (off % kSector == 0 && off > 0) {
