@@ -1,6 +1,7 @@
 #include "MediaCatalogue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <dirent.h>
 #include <map>
@@ -149,16 +150,24 @@ std::string MediaCatalogue::listing(MediaType type) const {
     return out;
 }
 
-void MediaCatalogue::add(MediaType type, const std::string &phonePath) {
+int MediaCatalogue::add(MediaType type, const std::string &phonePath) {
     std::lock_guard<std::mutex> lock(mutex_);
-    indexOf(type).removed.erase(phonePath);
-    indexOf(type).added.insert(phonePath);
+    Index &index = indexOf(type);
+    index.removed.erase(phonePath);
+    if (index.added.size() >= kMaxIndexEntries && index.added.count(phonePath) == 0)
+        return ENOSPC;
+    index.added.insert(phonePath);
+    return 0;
 }
 
-void MediaCatalogue::remove(MediaType type, const std::string &phonePath) {
+int MediaCatalogue::remove(MediaType type, const std::string &phonePath) {
     std::lock_guard<std::mutex> lock(mutex_);
-    indexOf(type).added.erase(phonePath);
-    indexOf(type).removed.insert(phonePath);
+    Index &index = indexOf(type);
+    index.added.erase(phonePath);
+    if (index.removed.size() >= kMaxIndexEntries && index.removed.count(phonePath) == 0)
+        return ENOSPC;
+    index.removed.insert(phonePath);
+    return 0;
 }
 
 } // namespace agent

@@ -32,9 +32,13 @@ class MediaCatalogue {
 public:
     explicit MediaCatalogue(const PhoneRoot &root) : root_(root) {}
 
+    // Paths the index keeps per kind and direction; more are refused.
+    static constexpr size_t kMaxIndexEntries = 1000;
+
     std::string listing(MediaType type) const;
-    void add(MediaType type, const std::string &phonePath);
-    void remove(MediaType type, const std::string &phonePath);
+    // 0, or ENOSPC when the index is full.
+    int add(MediaType type, const std::string &phonePath);
+    int remove(MediaType type, const std::string &phonePath);
 
     // The class of a file by its name's extension; false when it is no media.
     static bool typeOfName(const std::string &name, MediaType *type);

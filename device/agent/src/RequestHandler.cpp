@@ -11,7 +11,8 @@ namespace agent {
 namespace {
 
 // Request payload limits: anything larger is no request of ours.
-constexpr uint32_t kMaxPathPayload = 16 * 1024;     // open: path, NUL, mode, NUL; media paths
+constexpr uint32_t kMaxPathPayload = 16 * 1024;     // open: path, NUL, mode, NUL
+constexpr uint32_t kMaxMediaPath = 4096;            // add, delete: one phone path
 constexpr uint32_t kMaxWriteData = 64u << 20;       // one write request's data
 constexpr size_t kReceivePiece = 1u << 20;
 
@@ -176,15 +177,12 @@ private:
         // Add and delete carry the phone path without its NUL.
         if (request.length == 0)
             return answered(answer(stream_, request.command, EINVAL));
-        if (request.length > kMaxPathPayload || !readPayload(stream_, request.length, payload_))
+        if (request.length > kMaxMediaPath || !readPayload(stream_, request.length, payload_))
             return "malformed media path";
         if (payload_.find('\0') != std::string::npos)
             return "NUL inside a media path";
-        if (action == Add)
-            context_.catalogue.add(type, payload_);
-        else
-            context_.catalogue.remove(type, payload_);
-        return answered(answer(stream_, request.command, 0));
+        const int rc = action == Add ? context_.catalogue.add(type, payload_) : context_.catalogue.remove(type, payload_);
+        return answered(answer(stream_, request.command, rc));
     }
 
     bool crcMatches(const Header &request) const {
