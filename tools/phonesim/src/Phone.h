@@ -1,0 +1,84 @@
+// One simulated phone: its description (phone.conf), its file system root,
+// its switches (rooted, authorised, debugging, plugged), its installed
+// packages and the programs running on it.
+#pragma once
+
+#include "ProcessLauncher.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phonesim {
+
+struct PackageInfo {
+    std::string package;
+    std::string activity;  // full class name
+    std::string program;   // file name of the executable inside the package folder
+};
+
+// Reads "key=value" lines; blank lines and lines starting with '#' are skipped.
+std::map<std::string, std::string> parseKeyValues(const std::string& text);
+
+class Phone {
+public:
+    bool load(const std::string& dir, std::string* error);
+
+    const std::string& dir() const { return dir_; }
+    const std::string& rootDir() const { return rootDir_; }
+    const std::string& stateDir() const { return stateDir_; }
+    std::string hostPath(const std::string& phonePath) const;
+
+    std::string property(const std::string& name) const;
+    std::map<std::string, std::string> properties() const { return properties_; }
+    std::string deviceName() const;
+    std::string banner() const;
+    double androidVersion() const;
+    std::string storageImage() const;  // host path or empty
+
+    std::string address() const { return address_; }
+    void setAddress(const std::string& address) { address_ = address; }
+
+    std::atomic<bool> rooted{true};
+    std::atomic<bool> authorized{true};
+    std::atomic<bool> debugging{true};
+    std::atomic<bool> plugged{true};
+
+    // Packages the user installed (kept in DIR/state/packages/<name>/).
+    std::vector<std::string> userPackages() const;
+    std::vector<std::string> systemPackages() const;
+    std::optional<PackageInfo> installedPackage(const std::string& name) const;
+    // Reads the manifest of a service.apk and installs it. Returns the Android
+    // failure code (e.g. "INSTALL_FAILED_INVALID_APK") or empty on success.
+    std::string installPackage(const std::string& apkHostPath, bool replace);
+    bool uninstallPackage(const std::string& name);
+
+    // Activities and processes.
+    enum class StartResult { Started, AlreadyRunning, NoActivity };
+    StartResult startActivity(const std::string& package, const std::string& activity);
+    void forceStop(const std::string& package);
+    std::string focusedActivity() const;  // "package/class"
+    pid_t startProgram(const LaunchRequest& request, std::string* error);
+    void stopAllPrograms();
+
+    // Called by the shell for reboot and shutdown; set by the server.
+    std::function<void(bool shutdown)> onPowerAction;
+
+private:
+    std::string dir_, rootDir_, stateDir_, storage_;
+    std::map<std::string, std::string> properties_;
+    std::string address_ = "127.0.0.2";
+
+    mutable std::mutex mutex_;
+    std::map<std::string, pid_t> runningPackages_;
+    std::string focused_;
+    ProcessLauncher launcher_;
+};
+
+std::string launcherActivity(const Phone& phone);
+
+}  // namespace phonesim

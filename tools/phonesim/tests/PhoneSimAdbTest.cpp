@@ -1,0 +1,371 @@
+// The simulator driven by the real adb client through a private adb server.
+#include "PhoneSimFixture.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using phonesim::CommandResult;
+using phonesim::PhoneOptions;
+using phonesim::PhoneSimFixture;
+using phonesim::SimulatedPhone;
+
+namespace {
+
+const std::string kAgentPackage = "com.brightvale.service.android";
+const std::string kAgentComponent = "com.brightvale.service.android/com.java.service.MainActivity";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& data)
+{
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+std::string listenerProgram()
+{
+    return phonesim::stageDir() + "/tests/phonesim-test-listener";
+}
+
+// Sends one request line to 127.0.0.1:port and returns what comes back
+// before the peer goes quiet; "" if nothing listens.
+std::string request(int port, const std::string& line, int waitMs = 2000)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return "";
+    }
+    std::string out = line + "\n";
+    (void)!send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+    std::string answer;
+    pollfd p{fd, POLLIN, 0};
+    int wait = waitMs;
+    while (poll(&p, 1, wait) > 0) {
+        char buffer[4096];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, size_t(n));
+        wait = 200;  // the rest follows quickly
+    }
+    close(fd);
+    return answer;
+}
+
+// Retries a request until the answer starts with `prefix` (a listener that
+// was just started needs a moment).
+std::string requestUntil(int port, const std::string& line, const std::string& prefix, int timeoutMs = 5000)
+{
+    auto start = std::chrono::steady_clock::now();
+    std::string answer;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
+        answer = request(port, line, 500);
+        if (answer.rfind(prefix, 0) == 0)
+            return answer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return answer;
+}
+
+// A service.apk in the simulator's format whose agent is the test listener.
+std::string makeServiceApk(const std::string& dir, bool withProgram = true)
+{
+    fs::create_directories(dir);
+    writeFile(dir + "/phonesim-manifest.txt", "package=" + kAgentPackage +
+                                                  "\nactivity=com.java.service.MainActivity\nprogram=agent\n");
+    std::vector<std::string> argv{"zip", "-q", "-j", dir + "/service.apk", dir + "/phonesim-manifest.txt"};
+    if (withProgram) {
+        fs::copy_file(listenerProgram(), dir + "/agent", fs::copy_options::overwrite_existing);
+        argv.push_back(dir + "/agent");
+    }
+    auto r = phonesim::runCommand(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.output();
+    return dir + "/service.apk";
+}
+
+class PhoneSimAdbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sim_ = new PhoneSimFixture();
+        phone_ = &sim_->addPhone();
+        work_ = phonesim::makeTempDir("phonesim-test");
+    }
+    static void TearDownTestSuite()
+    {
+        delete sim_;
+        sim_ = nullptr;
+        phonesim::removeTree(work_);
+    }
+
+    CommandResult adb(const std::vector<std::string>& args, const std::string& input = {})
+    {
+        std::vector<std::string> full{"-s", phone_->serial()};
+        full.insert(full.end(), args.begin(), args.end());
+        return sim_->adb().adb(full, input);
+    }
+    std::string shell(const std::string& command) { return sim_->shell(*phone_, command).out; }
+
+    static PhoneSimFixture* sim_;
+    static SimulatedPhone* phone_;
+    static std::string work_;
+};
+
+PhoneSimFixture* PhoneSimAdbTest::sim_ = nullptr;
+SimulatedPhone* PhoneSimAdbTest::phone_ = nullptr;
+std::string PhoneSimAdbTest::work_;
+
+TEST_F(PhoneSimAdbTest, PropertiesAndIdentityAnswerLikeAPtyShell)
+{
+    struct Case {
+        std::string command, output;
+    } cases[] = {
+        {"getprop ro.build.version.release", "10\r\n"},
+        {"getprop ro.product.manufacturer", "Xiaomi\r\n"},
+        {"getprop ro.product.model", "Redmi Note 8\r\n"},
+        {"getprop no.such.property", "\r\n"},
+        {"echo  \"a  b\"  'c'", "a  b c\r\n"},
+        {"frobnicate now", "/system/bin/sh: frobnicate: not found\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell(c.command), c.output) << c.command;
+    EXPECT_NE(shell("id").find("uid=2000(shell)"), std::string::npos);
+    EXPECT_EQ(shell("id").find("uid=0(root)"), std::string::npos);
+    EXPECT_NE(shell("su -c id").find("uid=0(root)"), std::string::npos);
+}
+
+TEST_F(PhoneSimAdbTest, InteractiveShellBecomesRootWithSuAndClosesOnExit)
+{
+    // What the root-shell runner sends: "su\r\n" with its NUL, then a script
+    // with "\r\r\n" line ends and tab-indented lines.
+    std::string input = std::string("su\r\n", 5) + "id\r\r\n\t\t\t\t chmod -R 777 /sdcard/Download\r\n" +
+                        "exit\r\nexit\r\n";
+    auto r = adb({"shell"}, input);
+    EXPECT_EQ(r.out.rfind("shell@ginkgo:/ $ ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("su\r\n"), std::string::npos) << "input is echoed";
+    EXPECT_NE(r.out.find("root@ginkgo:/ # "), std::string::npos);
+    EXPECT_NE(r.out.find("uid=0(root)"), std::string::npos);
+    EXPECT_EQ(r.exitCode, 0) << "the stream closed when the shell exited";
+    EXPECT_EQ(fs::status(phone_->hostPath("/sdcard/Download/notes.txt")).permissions(), fs::perms::all);
+
+    // The root probe: "adb shell su" shows a root prompt and waits for input.
+    auto probe = sim_->adb().adb({"-s", phone_->serial(), "shell", "su"}, "", 1500);
+    EXPECT_NE(probe.out.find("#"), std::string::npos) << probe.out;
+}
+
+TEST_F(PhoneSimAdbTest, UnrootedPhoneRefusesSu)
+{
+    ASSERT_EQ(phone_->control("root off"), "ok");
+    auto r = adb({"shell"}, std::string("su\r\n", 5) + "id\r\nexit\r\n");
+    auto probe = sim_->adb().adb({"-s", phone_->serial(), "shell", "su"}, "", 1500);
+    ASSERT_EQ(phone_->control("root on"), "ok");
+    EXPECT_NE(r.out.find("/system/bin/sh: su: not found"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("root@"), std::string::npos);
+    EXPECT_NE(r.out.find("uid=2000(shell)"), std::string::npos);
+    EXPECT_NE(probe.out.find("su: not found"), std::string::npos) << probe.out;
+}
+
+TEST_F(PhoneSimAdbTest, ShellUserIsKeptOutOfData)
+{
+    std::string db = "/data/data/com.android.providers.contacts/databases/contacts2.db";
+    EXPECT_NE(shell("cat " + db).find("Permission denied"), std::string::npos);
+    EXPECT_NE(shell("ls /data").find("ls: /data: Permission denied"), std::string::npos);
+    EXPECT_NE(shell("echo x > /data/local/tmp/ok.txt && cat /data/local/tmp/ok.txt"), "");
+    EXPECT_EQ(readFile(phone_->hostPath("/data/local/tmp/ok.txt")), "x\n");
+    // The pull-with-root copy: dd into /data/local/tmp, then chmod.
+    shell("su -c dd  if=" + db + " of=/data/local/tmp/copy.db");
+    EXPECT_EQ(readFile(phone_->hostPath("/data/local/tmp/copy.db")), readFile(phone_->hostPath(db)));
+}
+
+TEST_F(PhoneSimAdbTest, PushAndPullIncludingPermissionErrors)
+{
+    std::string local = work_ + "/photo.bin";
+    std::string payload(300 * 1024 + 17, '\0');
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = char((i * 7919) >> 3);
+    writeFile(local, payload);
+
+    auto push = adb({"push", local, "/sdcard/Pictures/photo.bin"});
+    EXPECT_EQ(push.exitCode, 0) << push.output();
+    EXPECT_EQ(readFile(phone_->hostPath("/sdcard/Pictures/photo.bin")), payload);
+
+    auto pull = adb({"pull", "/sdcard/Pictures/photo.bin", work_ + "/back.bin"});
+    EXPECT_EQ(pull.exitCode, 0) << pull.output();
+    EXPECT_EQ(readFile(work_ + "/back.bin"), payload);
+
+    auto deniedPush = adb({"push", local, "/data/data/com.android.providers.contacts/x.bin"});
+    EXPECT_NE(deniedPush.output().find("remote couldn't create file: Permission denied"), std::string::npos)
+        << deniedPush.output();
+    auto deniedPull = adb({"pull", "/data/data/com.android.providers.contacts/databases/contacts2.db", work_ + "/c.db"});
+    EXPECT_NE(deniedPull.output().find("remote open failed: Permission denied"), std::string::npos)
+        << deniedPull.output();
+    auto missing = adb({"pull", "/sdcard/none.jpg", work_ + "/none.jpg"});
+    EXPECT_NE(missing.output().find("remote object '/sdcard/none.jpg' does not exist"), std::string::npos)
+        << missing.output();
+    EXPECT_FALSE(fs::exists(work_ + "/none.jpg"));
+}
+
+TEST_F(PhoneSimAdbTest, InstallStartForwardStopAndUninstallTheAgent)
+{
+    std::string apk = makeServiceApk(work_ + "/apk");
+    auto install = adb({"install", "-r", apk});
+    EXPECT_NE(install.out.find("Success\r\n"), std::string::npos) << install.output();
+    EXPECT_NE(shell("pm list packages -3").find("package:" + kAgentPackage + "\r\n"), std::string::npos);
+    EXPECT_EQ(shell(" pm list packages -s").find(kAgentPackage), std::string::npos);
+    EXPECT_NE(shell(" pm list packages -s").find("package:com.android.providers.contacts\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(phone_->hostPath("/data/local/tmp/service.apk"))) << "push install cleans up";
+
+    auto start = shell("am start -n " + kAgentComponent + "  -a android.intent.action.MAIN -c "
+                       "android.intent.category.LAUNCHER");
+    EXPECT_NE(start.find("Starting: Intent { cmp=" + kAgentComponent + " }"), std::string::npos) << start;
+    std::string top = shell("dumpsys activity activities | grep mFocusedActivity");
+    EXPECT_NE(top.find(" u0 " + kAgentComponent + " "), std::string::npos) << top;
+
+    // The agent listens on the phone's own address; adb forwards a host port to it.
+    int hostPort = phonesim::freeTcpPort();
+    auto forward = adb({"forward", "tcp:" + std::to_string(hostPort), "tcp:10240"});
+    ASSERT_EQ(forward.exitCode, 0) << forward.output();
+    EXPECT_EQ(requestUntil(hostPort, "PING", "PONG"), "PONG " + phone_->address() + " 10240\n");
+
+    shell("am force-stop  " + kAgentPackage);
+    EXPECT_EQ(shell("dumpsys activity activities | grep mFocusedActivity").find(kAgentPackage), std::string::npos);
+    EXPECT_EQ(request(hostPort, "PING", 500), "") << "the agent is gone";
+    adb({"forward", "--remove", "tcp:" + std::to_string(hostPort)});
+
+    auto missing = shell("am start -n com.example.none/.Main");
+    EXPECT_NE(missing.find("Error: Activity class {com.example.none/com.example.none.Main} does not exist."),
+              std::string::npos)
+        << missing;
+
+    auto uninstall = adb({"uninstall", kAgentPackage});
+    EXPECT_NE(uninstall.out.find("Success"), std::string::npos) << uninstall.output();
+    EXPECT_EQ(shell("pm list packages -3").find(kAgentPackage), std::string::npos);
+}
+
+TEST_F(PhoneSimAdbTest, AgentReadsOnlyWhatTheFileModesAllow)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "modes are enforced by the system only when the simulator can drop to nobody";
+    std::string db = "/data/data/com.android.providers.telephony/databases/mmssms.db";
+    adb({"install", "-r", makeServiceApk(work_ + "/apk2")});
+    shell("am start -n " + kAgentComponent);
+    int hostPort = phonesim::freeTcpPort();
+    adb({"forward", "tcp:" + std::to_string(hostPort), "tcp:10240"});
+    requestUntil(hostPort, "PING", "PONG");
+    EXPECT_EQ(request(hostPort, "READ " + db).rfind("ERR", 0), 0u);
+    adb({"shell"}, std::string("su\r\n", 5) + "chmod -R 777 /data/data/com.android.providers.telephony\r\nexit\r\nexit\r\n");
+    EXPECT_EQ(request(hostPort, "READ " + db).rfind("OK ", 0), 0u);
+    shell("am force-stop  " + kAgentPackage);
+    adb({"forward", "--remove", "tcp:" + std::to_string(hostPort)});
+}
+
+TEST_F(PhoneSimAdbTest, PushedScannerStartsInTheBackgroundFromARootShell)
+{
+    auto push = adb({"push", listenerProgram(), "/data/local/tmp/TestDisk"});
+    ASSERT_EQ(push.exitCode, 0) << push.output();
+    adb({"shell"}, std::string("su\r\n", 5) + "chmod 777 /data/local/tmp/TestDisk\r\r\nexit\r\nexit\r\n");
+    auto r = adb({"shell"}, std::string("su\r\n", 5) +
+                                "cd /data/local/tmp\r\r\nrm -r sv_recover.1\r\r\n./TestDisk&\r\r\nexit\r\nexit\r\n");
+    EXPECT_NE(r.out.find("rm: sv_recover.1: No such file or directory"), std::string::npos) << r.out;
+    int hostPort = phonesim::freeTcpPort();
+    adb({"forward", "tcp:" + std::to_string(hostPort), "tcp:10240"});
+    EXPECT_EQ(requestUntil(hostPort, "PING", "PONG"), "PONG " + phone_->address() + " 10240\n");
+    // The scanner got the phone root: it reads phone paths under it.
+    EXPECT_EQ(request(hostPort, "READ /sdcard/Download/notes.txt"), "OK 19\nshopping list\nmilk\n");
+    adb({"forward", "--remove", "tcp:" + std::to_string(hostPort)});
+    // A reboot ends the phone's programs and the phone comes back.
+    adb({"reboot"});
+    EXPECT_TRUE(sim_->adb().waitForState(phone_->serial(), "offline", 5000));
+    EXPECT_TRUE(sim_->adb().reattach(phone_->serial()));
+    EXPECT_EQ(request(hostPort, "PING", 300), "");
+}
+
+TEST_F(PhoneSimAdbTest, PhoneIsFoundAgainAfterServerRestart)
+{
+    sim_->adb().killServer();
+    sim_->adb().startServer();
+    sim_->adb().connect(phone_->serial());
+    EXPECT_TRUE(sim_->adb().waitForState(phone_->serial(), "device"));
+    EXPECT_EQ(shell("getprop ro.product.model"), "Redmi Note 8\r\n");
+}
+
+TEST(PhoneSimPhones, UnauthorizedPhoneBecomesDeviceAfterAuthorize)
+{
+    PhoneSimFixture sim;
+    PhoneOptions options;
+    options.authorized = false;
+    auto& phone = sim.addPhone(options);
+    EXPECT_EQ(sim.adb().state(phone.serial()), "unauthorized");
+    auto refused = sim.shell(phone, "id");
+    EXPECT_NE(refused.err.find("unauthorized"), std::string::npos) << refused.output();
+    ASSERT_EQ(phone.control("authorize"), "ok");
+    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "device"));
+    EXPECT_NE(sim.shell(phone, "id").out.find("uid=2000(shell)"), std::string::npos);
+}
+
+TEST(PhoneSimPhones, UnplugRemovesThePhoneAndPlugBringsItBack)
+{
+    PhoneSimFixture sim;
+    auto& phone = sim.addPhone();
+    ASSERT_EQ(phone.control("unplug"), "ok");
+    // adb keeps a dropped network device as "offline" while it retries; the
+    // device listing of the system skips such lines.
+    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "offline", 5000) ||
+                sim.adb().state(phone.serial()).empty());
+    EXPECT_NE(sim.shell(phone, "id").exitCode, 0);
+    ASSERT_EQ(phone.control("plug"), "ok");
+    // adb retries a dropped connection by itself about every ten seconds.
+    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "device", 25000));
+    ASSERT_EQ(phone.control("unplug"), "ok");
+    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "offline", 5000));
+    ASSERT_EQ(phone.control("plug"), "ok");
+    EXPECT_TRUE(sim.adb().reattach(phone.serial()));
+    EXPECT_EQ(sim.shell(phone, "getprop ro.product.model").out, "Redmi Note 8\r\n");
+
+    ASSERT_EQ(phone.control("debugging off"), "ok");
+    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "offline", 5000));
+    ASSERT_EQ(phone.control("debugging on"), "ok");
+    sim.adb().disconnect(phone.serial());
+    sim.adb().connect(phone.serial());
+    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "device"));
+}
+
+TEST(PhoneSimPhones, TwoPhonesAtOnceEachWithItsOwnAddress)
+{
+    PhoneSimFixture sim;
+    PhoneOptions samsung;
+    samsung.androidVersion = "4.4.2";
+    samsung.manufacturer = "samsung";
+    samsung.model = "GT-I9505";
+    samsung.device = "jflte";
+    samsung.rooted = false;
+    auto& first = sim.addPhone();
+    auto& second = sim.addPhone(samsung);
+    EXPECT_NE(first.address(), second.address());
+    EXPECT_EQ(sim.shell(first, "getprop ro.product.model").out, "Redmi Note 8\r\n");
+    EXPECT_EQ(sim.shell(second, "getprop ro.product.model").out, "GT-I9505\r\n");
+    auto devices = sim.adb().adb({"devices"}).out;
+    EXPECT_NE(devices.find(first.serial() + "\tdevice"), std::string::npos) << devices;
+    EXPECT_NE(devices.find(second.serial() + "\tdevice"), std::string::npos) << devices;
+    // Without -s adb refuses to choose.
+    EXPECT_NE(sim.adb().adb({"shell", "id"}).err.find("more than one device"), std::string::npos);
+}
+
+}  // namespace
