@@ -64,6 +64,13 @@ std::string recordSegment(const Row &row) {
     return types + body;
 }
 
+size_t valueOffsetInSegment(const Row &row, size_t column) {
+    size_t offset = 0;
+    for (const Value &v : row) offset += varint(serialTypeOf(v)).size();
+    for (size_t k = 0; k < column; ++k) offset += valueBytes(row[k]).size();
+    return offset;
+}
+
 std::vector<size_t> findAll(const std::string &haystack, const std::string &needle) {
     std::vector<size_t> offsets;
     for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
@@ -98,6 +105,7 @@ Database::Database(const std::string &path, int pageSize) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
     exec("PRAGMA page_size=" + std::to_string(pageSize));
     exec("PRAGMA secure_delete=OFF");
+    exec("PRAGMA synchronous=OFF");  // the file content is the same, only faster
 }
 
 Database::~Database() { sqlite3_close(db_); }
@@ -195,7 +203,8 @@ namespace {
 const char *const kSamsungSmsExtra[] = {
     "deletable", "hidden", "group_id", "group_type", "delivery_date", "app_id", "msg_id", "callback_set",
     "reserved", "pri", "teleservice_id", "link_url", "svc_cmd", "svc_cmd_content", "roam_pending",
-    "spam_report", "secret_mode", "safe_message", "favorite", "sim_slot", "sim_imsi"};
+    "spam_report", "secret_mode", "safe_message", "favorite", "sim_slot", "sim_imsi", "d_rpt_cnt",
+    "reply_to_status", "cmc_prop", "announcements_subtype"};
 
 const char *const kCommonCallsBase[] = {
     "number TEXT", "date INTEGER", "duration INTEGER", "type INTEGER", "new INTEGER", "name TEXT",

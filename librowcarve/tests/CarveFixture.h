@@ -6,7 +6,10 @@
 
 #include "rowcarve/rowcarve.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <ostream>
@@ -32,6 +35,8 @@ uint64_t serialTypeOf(const Value &value);
 // The serial types of row followed by its values: the bytes a carver sees
 // from the row's first carved column on.
 std::string recordSegment(const Row &row);
+// Where the value of column `column` starts within recordSegment(row).
+size_t valueOffsetInSegment(const Row &row, size_t column);
 // Offsets of every occurrence of needle in haystack.
 std::vector<size_t> findAll(const std::string &haystack, const std::string &needle);
 
@@ -106,6 +111,27 @@ void PrintTo(const Call &call, std::ostream *out);
 void PrintTo(const Contact &contact, std::ostream *out);
 
 std::string textOrNull(const char *text);
+
+// Compares two record lists in order and reports the sizes and the first
+// place where they differ (whole lists are too long to print).
+template <typename Record>
+testing::AssertionResult sameRecords(const std::vector<Record> &expected, const std::vector<Record> &actual) {
+    for (size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
+        if (expected[i] == actual[i]) continue;
+        return testing::AssertionFailure() << "record " << i << " of " << expected.size() << " expected / "
+                                           << actual.size() << " carved differs:\n  expected "
+                                           << testing::PrintToString(expected[i]) << "\n  carved   "
+                                           << testing::PrintToString(actual[i]);
+    }
+    if (expected.size() != actual.size()) {
+        const auto &longer = expected.size() > actual.size() ? expected : actual;
+        return testing::AssertionFailure() << expected.size() << " records expected, " << actual.size()
+                                           << " carved; first extra one ("
+                                           << (expected.size() > actual.size() ? "missing" : "unexpected") << "): "
+                                           << testing::PrintToString(longer[std::min(expected.size(), actual.size())]);
+    }
+    return testing::AssertionSuccess();
+}
 
 // Runs one entry point and returns its records (the call must succeed).
 std::vector<Sms> carveSms(const std::string &path, double version, AndroidROM rom);
