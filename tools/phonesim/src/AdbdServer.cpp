@@ -217,8 +217,13 @@ void Connection::open(uint32_t remoteId, std::string service)
     } else if (tcpFd >= 0) {
         std::thread([stream, tcpFd, keepAlive] { runTcpService(stream, tcpFd); }).detach();
     } else if (service == "root:" || service == "unroot:") {
-        std::thread([stream, keepAlive, root = service == "root:"] {
-            stream->write(root ? "adbd cannot run as root in production builds\n" : "adbd not running as root\n");
+        bool adbRoot = phone_.adbRoot;
+        std::thread([stream, keepAlive, root = service == "root:", adbRoot] {
+            if (root)
+                stream->write(adbRoot ? "adbd is already running as root\n"
+                                      : "adbd cannot run as root in production builds\n");
+            else
+                stream->write(adbRoot ? "adbd cannot run as non-root in this build\n" : "adbd not running as root\n");
             stream->close();
         }).detach();
     } else {  // reboot:

@@ -93,6 +93,7 @@ bool Phone::load(const std::string& dir, std::string* error)
     rooted = flag("rooted", true);
     authorized = flag("authorized", true);
     debugging = flag("debugging", true);
+    adbRoot = flag("adbroot", false);
     if (values.count("storage") && !values["storage"].empty())
         storage_ = dir_ + "/" + values["storage"];
     fs::create_directories(stateDir_ + "/packages", ec);

@@ -47,6 +47,9 @@ public:
     std::atomic<bool> authorized{true};
     std::atomic<bool> debugging{true};
     std::atomic<bool> plugged{true};
+    // adbd itself runs as root (userdebug builds, ro.secure=0): shells open
+    // as root and file transfers are not limited to the shell user's places.
+    std::atomic<bool> adbRoot{false};
 
     // Packages the user installed (kept in DIR/state/packages/<name>/).
     std::vector<std::string> userPackages() const;

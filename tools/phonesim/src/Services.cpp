@@ -242,7 +242,7 @@ private:
         std::string p = phonePath(path);
         std::string host = phone_.hostPath(p);
         std::string out;
-        DIR* dir = isShellProtected(p) ? nullptr : opendir(host.c_str());
+        DIR* dir = (!phone_.adbRoot && isShellProtected(p)) ? nullptr : opendir(host.c_str());
         if (dir) {
             while (dirent* entry = readdir(dir)) {
                 std::string name = entry->d_name;
@@ -288,7 +288,7 @@ private:
         int fd = -1;
         if (S_ISLNK(mode)) {
             error = "symlinks are not supported";
-        } else if (isShellProtected(p)) {
+        } else if ((!phone_.adbRoot && isShellProtected(p))) {
             error = std::string("couldn't create file: ") + strerror(EACCES);
         } else {
             std::error_code ec;
@@ -340,7 +340,7 @@ private:
     {
         std::string p = phonePath(path);
         int fd = -1;
-        if (isShellProtected(p))
+        if ((!phone_.adbRoot && isShellProtected(p)))
             errno = EACCES;
         else
             fd = ::open(phone_.hostPath(p).c_str(), O_RDONLY | O_CLOEXEC);

@@ -117,7 +117,7 @@ std::string takeFlags(const std::vector<std::string>& args, size_t& index)
 
 Shell::Shell(Phone& phone, bool interactive) : phone_(phone), interactive_(interactive)
 {
-    levels_.push_back({false, "/"});
+    levels_.push_back({phone.adbRoot.load(), "/"});
 }
 
 std::string Shell::prompt() const

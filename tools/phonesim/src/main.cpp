@@ -2,7 +2,7 @@
 // drives it like an attached phone.
 //
 //   phonesim make-demo DIR [--profile NAME]
-//   phonesim run DIR --port N [--unauthorized] [--unrooted] [--debugging-off]
+//   phonesim run DIR --port N [--unauthorized] [--unrooted] [--debugging-off] [--adb-root]
 //                [--control SOCKET] [--phone-address 127.0.0.N]
 //   phonesim control SOCKET authorize|unplug|plug|root on|root off|
 //                           debugging on|debugging off|reboot|status|quit
@@ -28,7 +28,7 @@ int usage()
 {
     fprintf(stderr,
             "usage: phonesim make-demo DIR [--profile samsung-4.4|generic-6.0|xiaomi-10|generic-13]\n"
-            "       phonesim run DIR --port N [--unauthorized] [--unrooted] [--debugging-off]\n"
+            "       phonesim run DIR --port N [--unauthorized] [--unrooted] [--debugging-off] [--adb-root]\n"
             "                    [--control SOCKET] [--phone-address 127.0.0.N]\n"
             "       phonesim control SOCKET authorize|unplug|plug|root on|root off|debugging on|\n"
             "                               debugging off|reboot|status|quit\n");
@@ -70,7 +70,7 @@ int run(const std::vector<std::string>& args)
     std::string dir = args[0];
     int port = -1;
     std::string controlPath, address;
-    bool unauthorized = false, unrooted = false, debuggingOff = false;
+    bool unauthorized = false, unrooted = false, debuggingOff = false, adbRoot = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -88,6 +88,8 @@ int run(const std::vector<std::string>& args)
             unauthorized = true;
         } else if (a == "--unrooted") {
             unrooted = true;
+        } else if (a == "--adb-root") {
+            adbRoot = true;
         } else if (a == "--debugging-off") {
             debuggingOff = true;
         } else {
@@ -122,6 +124,8 @@ int run(const std::vector<std::string>& args)
         phone.rooted = false;
     if (debuggingOff)
         phone.debugging = false;
+    if (adbRoot)
+        phone.adbRoot = true;
 
     AdbdServer server(phone, port);
     if (!server.start(&error)) {

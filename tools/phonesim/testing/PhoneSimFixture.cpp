@@ -206,7 +206,8 @@ bool writeSmallPhone(const std::string& dir, const PhoneOptions& o, std::string*
              << "prop.ro.serialno=PS" << std::hex << (std::hash<std::string>{}(dir) & 0xffffff) << std::dec << "\n"
              << "rooted=" << (o.rooted ? 1 : 0) << "\n"
              << "authorized=" << (o.authorized ? 1 : 0) << "\n"
-             << "debugging=" << (o.debugging ? 1 : 0) << "\n";
+             << "debugging=" << (o.debugging ? 1 : 0) << "\n"
+             << "adbroot=" << (o.adbRoot ? 1 : 0) << "\n";
         writeText(dir + "/phone.conf", conf.str(), 0644);
 
         std::string root = dir + "/root";
@@ -389,6 +390,8 @@ SimulatedPhone::SimulatedPhone(const PhoneOptions& options) : options_(options)
         argv.push_back("--unrooted");
     if (!options.debugging)
         argv.push_back("--debugging-off");
+    if (options.adbRoot)
+        argv.push_back("--adb-root");
     if (!options.phoneAddress.empty()) {
         argv.push_back("--phone-address");
         argv.push_back(options.phoneAddress);

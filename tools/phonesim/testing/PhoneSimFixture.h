@@ -32,6 +32,7 @@ struct PhoneOptions {
     bool authorized = true;
     bool rooted = true;
     bool debugging = true;
+    bool adbRoot = false;  // adbd runs as root: "adb shell" opens at "#", "id" says uid=0
 
     // Properties of the small built-in phone.
     std::string androidVersion = "10";

@@ -301,6 +301,7 @@ TEST_F(PhoneSimAdbTest, PhoneIsFoundAgainAfterServerRestart)
 {
     sim_->adb().killServer();
     sim_->adb().startServer();
+    EXPECT_EQ(sim_->adb().state(phone_->serial()), "") << "a new server knows no network phone";
     sim_->adb().connect(phone_->serial());
     EXPECT_TRUE(sim_->adb().waitForState(phone_->serial(), "device"));
     EXPECT_EQ(shell("getprop ro.product.model"), "Redmi Note 8\r\n");
@@ -366,6 +367,26 @@ TEST(PhoneSimPhones, TwoPhonesAtOnceEachWithItsOwnAddress)
     EXPECT_NE(devices.find(second.serial() + "\tdevice"), std::string::npos) << devices;
     // Without -s adb refuses to choose.
     EXPECT_NE(sim.adb().adb({"shell", "id"}).err.find("more than one device"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhoneSimPhones, PhoneWithRootAdbdOpensAtRootPrompt)
+{
+    PhoneSimFixture sim;
+    PhoneOptions options;
+    options.adbRoot = true;
+    auto& phone = sim.addPhone(options);
+    EXPECT_NE(sim.shell(phone, "id").out.find("uid=0(root) gid=0(root)"), std::string::npos);
+    auto r = sim.adb().adb({"-s", phone.serial(), "shell"}, "exit\r\n");
+    EXPECT_EQ(r.out.rfind("root@ginkgo:/ # ", 0), 0u) << r.out;
+    std::string work = phonesim::makeTempDir("phonesim-test");
+    auto pull = sim.adb().adb({"-s", phone.serial(), "pull",
+                               "/data/data/com.android.providers.contacts/databases/contacts2.db", work + "/c.db"});
+    EXPECT_EQ(pull.exitCode, 0) << pull.output();
+    phonesim::removeTree(work);
 }
 
 }  // namespace
