@@ -85,7 +85,11 @@ int MessageAnalysis::rowCallback(void *context, int count, char **values, char *
             number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
             CCountryCode::EraseArea(number);
             if (std::find(chunk->numbers.begin(), chunk->numbers.end(), number) == chunk->numbers.end()) {
-                for (auto &name : self->contactAnalysis_->pairContactNames(number)) chunk->names.push_back(std::move(name));
+                // The carver also returns live contacts, so a name can come
+                // twice; a conversation lists each name once.
+                for (auto &name : self->contactAnalysis_->pairContactNames(number))
+                    if (std::find(chunk->names.begin(), chunk->names.end(), name) == chunk->names.end())
+                        chunk->names.push_back(std::move(name));
                 chunk->numbers.push_back(number);
             }
         } else if (std::strcmp(column, "flags") == 0) {

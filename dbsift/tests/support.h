@@ -1,0 +1,155 @@
+// Shared by the dbsift tests: temporary folders, databases built with
+// SQLite in Android's layouts, a recording callback and a stand-in main
+// thread.
+#ifndef DBSIFT_TESTS_SUPPORT_H
+#define DBSIFT_TESTS_SUPPORT_H
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "dbsift/analysisBridge.h"
+
+namespace dbsift::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    std::string path(const std::string &name) const { return (root_ / name).string(); }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Runs statements on a database (created if missing); throws on failure.
+void execSql(const std::string &path, const std::string &sql);
+// Deletes with secure_delete off, so the rows' bytes stay in the file.
+void deleteRows(const std::string &path, const std::string &where_sql);
+
+// The tables of each layout; the builders insert nothing.
+namespace layout {
+extern const char *kContacts44;     // contacts2.db of 4.4 with its calls table
+extern const char *kContacts60;     // contacts2.db of a fresh 6.0 (hash_id, calls with 6.0 columns)
+extern const char *kContacts10;     // contacts2.db of 10 (no calls table)
+extern const char *kCalllog10;      // calllog.db of 10
+extern const char *kSamsungCalllog; // Samsung's calllog.db (calls with logtype)
+extern const char *kSamsungLogs;    // Samsung's logs.db
+extern const char *kCallsCarvable;  // calls with the 4.0-4.3 columns and three vendor columns
+extern const char *kSms44;          // mmssms.db of 4.4
+extern const char *kSms50;          // mmssms.db of a fresh 5.0+
+extern const char *kSmsSamsung;     // mmssms.db of a Samsung phone (extra columns)
+extern const char *kWaLegacy;       // msgstore.db before 2021
+extern const char *kWaNew;          // msgstore.db from 2021 on (jid, chat, message)
+extern const char *kWaNewLid;       // the same with jid_map
+extern const char *kWaContacts;     // wa.db
+}  // namespace layout
+
+// Inserts a contact (raw contact, name row, phone rows, e-mail rows) into a
+// contacts2.db of any layout. Returns the raw contact id.
+int64_t addContact(const std::string &path, const std::string &name, const std::vector<std::string> &phones,
+                   const std::vector<std::string> &emails = {}, bool markedDeleted = false);
+void addMimetypes(const std::string &path);
+
+// Deep copy of a chunk as it was at one moment.
+ChunkPtr snapshot(const ChunkPtr &chunk);
+
+// A queue standing in for the application's main thread.
+class MainThread {
+public:
+    MainThread();
+    ~MainThread();
+    void post(MainThreadTask task);
+    // Runs queued tasks on the calling thread until stop() returns true
+    // or the timeout passes; false on timeout.
+    bool runUntil(const std::function<bool()> &stop, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    std::thread::id id() const { return id_; }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<MainThreadTask> tasks_;
+    std::thread::id id_;
+};
+
+// Records every call with its thread and a snapshot of the chunk.
+class RecordingCallback : public AnalysisCallback {
+public:
+    struct Event {
+        std::string what;  // "begin", "end", "receive", "filter"
+        std::thread::id thread;
+        int type = -1;
+        ChunkPtr chunk;     // the object delivered
+        ChunkPtr state;     // its state at that moment
+        uint64_t process = 0, total = 0;
+        size_t existing = 0;  // size of exisData for "filter"
+    };
+    void onBegin() override;
+    void onEnd() override;
+    bool deletedDataFilter(int type, const ChunkPtr &data, const ChunkList &exisData) override;
+    void onReceive(int type, const ChunkPtr &data, uint64_t process, uint64_t total) override;
+
+    // Decides the filter's answers; default keeps all.
+    std::function<bool(const ChunkPtr &)> keep = [](const ChunkPtr &) { return true; };
+    // Called on every receive (e.g. to cancel).
+    std::function<void()> onEachReceive;
+
+    bool ended() const;
+    std::vector<Event> events() const;
+    std::vector<Event> received() const;  // only "receive"
+    std::vector<std::string> sequence() const;
+
+private:
+    void add(Event event);
+    mutable std::mutex lock_;
+    std::vector<Event> events_;
+};
+
+// Runs an analysis to its end with a stand-in main thread installed.
+std::shared_ptr<RecordingCallback> run(const AnalysisPtr &analysis, const PathList &files,
+                                       const PathList &extra = {},
+                                       std::shared_ptr<RecordingCallback> callback = nullptr);
+
+// Replaces the carver for the lifetime of the object.
+class CarverSeam {
+public:
+    explicit CarverSeam(const CarverFunctions &functions) { setCarverFunctions(&functions); }
+    ~CarverSeam() { setCarverFunctions(nullptr); }
+};
+
+// librowcarve's own entry points, to replace one of them.
+inline CarverFunctions carverDefaults() {
+    return {searchContactDeleteData, freeContactAnalysisData, searchCallHistoryDeleteData,
+            freeCallHistoryAnalysisData, searchSmsDeleteData, freeSmsAnalysisData};
+}
+
+// Heap text as the carver hands it out (released by its free function).
+char *carvedText(const char *text);
+
+// The chunks of one kind delivered (last state of each distinct object).
+template <typename T>
+std::vector<std::shared_ptr<T>> distinctChunks(const std::vector<RecordingCallback::Event> &events, bool deleted) {
+    std::vector<std::shared_ptr<T>> out;
+    for (const auto &event : events) {
+        auto chunk = std::dynamic_pointer_cast<T>(event.chunk);
+        if (!chunk || chunk->isDeleted != deleted) continue;
+        bool seen = false;
+        for (const auto &known : out) seen = seen || known == chunk;
+        if (!seen) out.push_back(chunk);
+    }
+    return out;
+}
+
+std::string testdata(const std::string &name);
+
+}  // namespace dbsift::test
+
+#endif

@@ -1,0 +1,216 @@
+// Contact analysis on contacts2.db in each layout, with existing rows and
+// rows deleted from the file, plus the row rules and pairContactNames.
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace dbsift;
+using namespace dbsift::test;
+
+namespace {
+
+struct Expected {
+    std::string name;
+    std::vector<std::pair<std::string, int>> entries;
+};
+
+void expectContact(const ContactChunkPtr &chunk, const Expected &expected) {
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ(chunk->name.value_or("<none>"), expected.name);
+    ASSERT_EQ(chunk->infoCount(), expected.entries.size()) << expected.name;
+    for (size_t i = 0; i < expected.entries.size(); ++i) {
+        EXPECT_EQ(chunk->address(i), expected.entries[i].first);
+        EXPECT_EQ(chunk->addressType(i), expected.entries[i].second);
+    }
+}
+
+struct LayoutCase {
+    const char *name;
+    const char *tables;
+};
+
+class ContactLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ContactLayouts, ExistingContactsInOrderOncePerRow) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, GetParam().tables);
+    addMimetypes(db);
+    addContact(db, "Ann", {"+8613812345678"}, {"ann@example.org"});
+    addContact(db, "Bob", {"555-0100", "+44 20 7946 0000"});
+    addContact(db, "Pending Delete", {"777"}, {}, /*markedDeleted=*/true);
+    // rows of other kinds are not read
+    execSql(db, "INSERT INTO data (mimetype_id, raw_contact_id, data1) VALUES (8, 1, 'Main Street 1');");
+
+    auto analysis = AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0);
+    auto callback = std::make_shared<RecordingCallback>();
+    callback->keep = [](const ChunkPtr &) { return false; };
+    run(analysis, {db}, {}, callback);
+
+    auto received = callback->received();
+    ASSERT_EQ(received.size(), 6u);  // one delivery per row: 3 for Ann, 3 for Bob
+    auto contacts = distinctChunks<ContactChunk>(received, false);
+    ASSERT_EQ(contacts.size(), 2u);
+    expectContact(contacts[0], {"Ann", {{"13812345678", kAddressPhone}, {"ann@example.org", kAddressEmail}}});
+    expectContact(contacts[1], {"Bob", {{"555-0100", kAddressPhone}, {" 20 7946 0000", kAddressPhone}}});
+    EXPECT_EQ(contacts[0]->contactID, 1);
+    EXPECT_EQ(contacts[1]->contactID, 2);
+    // the chunk grows between deliveries
+    auto first = std::dynamic_pointer_cast<ContactChunk>(received[0].state);
+    EXPECT_EQ(first->infoCount(), 0u);
+    EXPECT_EQ(first->name, "Ann");
+    EXPECT_EQ(received[2].chunk, received[0].chunk);
+    EXPECT_EQ(received[2].total, 6u);
+    // the filter saw every carved record and dropped them all
+    EXPECT_EQ(analysis->getItemCount(), 2u);
+    EXPECT_EQ(callback->sequence().back(), "end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ContactLayouts,
+                         ::testing::Values(LayoutCase{"android44", layout::kContacts44},
+                                           LayoutCase{"android60", layout::kContacts60},
+                                           LayoutCase{"android10", layout::kContacts10}),
+                         [](const auto &info) { return info.param.name; });
+
+TEST(ContactRealFile, AospContactsDatabase) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    std::filesystem::copy_file(testdata("contacts2-v1603.db"), db);
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 12.0), {db});
+    auto contacts = distinctChunks<ContactChunk>(callback->received(), false);
+    ASSERT_EQ(contacts.size(), 2u);
+    expectContact(contacts[0], {"Test Test", {{"(631) 605-6461", kAddressPhone}}});
+    expectContact(contacts[1], {"Hhh Sss", {{"(987) 654-3210", kAddressPhone}}});
+}
+
+TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, layout::kContacts44);
+    addMimetypes(db);
+    addContact(db, "Alice Kept", {"5550001"});
+    const int64_t gone = addContact(db, "Zed Removed", {"5559876"}, {"zed@example.org"});
+    deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + std::to_string(gone) +
+                       "; DELETE FROM raw_contacts WHERE _id = " + std::to_string(gone) + ";");
+
+    // Keep only what the existing contacts do not already hold, as the
+    // application does.
+    auto callback = std::make_shared<RecordingCallback>();
+    callback->keep = [](const ChunkPtr &chunk) {
+        auto contact = std::dynamic_pointer_cast<ContactChunk>(chunk);
+        return contact->name != "Alice Kept";
+    };
+    auto analysis = AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 4.4);
+    run(analysis, {db}, {}, callback);
+
+    auto existing = distinctChunks<ContactChunk>(callback->received(), false);
+    ASSERT_EQ(existing.size(), 1u);
+    EXPECT_EQ(existing[0]->name, "Alice Kept");
+    auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 1u);
+    expectContact(deleted[0], {"Zed Removed", {{"zed@example.org", kAddressEmail}, {"5559876", kAddressPhone}}});
+    EXPECT_EQ(deleted[0]->contactID, 0);
+
+    // The filter was asked about both carved contacts, with the delivered
+    // chunks so far; only the kept one was delivered.
+    size_t filtered = 0;
+    for (const auto &event : callback->events())
+        if (event.what == "filter") {
+            ++filtered;
+            EXPECT_EQ(event.type, kAnalysisContacts);
+            EXPECT_GE(event.existing, 1u);
+        }
+    EXPECT_EQ(filtered, 2u);
+    EXPECT_EQ(callback->received().back().total, 3u);  // 1 existing + 2 carved
+    EXPECT_EQ(analysis->getItemCount(), 2u);
+}
+
+TEST(ContactRows, RowRules) {
+    TempDir dir;
+    const std::string db = dir.path("empty.db");
+    execSql(db, "CREATE TABLE t (x);");
+    struct Case {
+        const char *name;
+        const char *sql;
+        size_t deliveries;
+        Expected contact;
+    } cases[] = {
+        {"three rows of record 12 make one chunk",
+         "SELECT '12' AS record_id, '7' AS type_id, 'Ann' AS value UNION ALL "
+         "SELECT '12', '5', '+8613800000000' UNION ALL SELECT '12', '1', 'a@b.c'",
+         3, {"Ann", {{"13800000000", kAddressPhone}, {"a@b.c", kAddressEmail}}}},
+        {"value before type_id adds nothing", "SELECT '3' AS record_id, '555' AS value, '5' AS type_id", 1, {"<none>", {}}},
+        {"type_id 2 keeps the empty state", "SELECT '3' AS record_id, '2' AS type_id, '555' AS value", 1, {"<none>", {}}},
+        {"a later name row replaces the name",
+         "SELECT '4' AS record_id, '7' AS type_id, 'Old' AS value UNION ALL SELECT '4', '7', 'New'", 2, {"New", {}}},
+        {"a row without record id is ignored", "SELECT NULL AS record_id, '7' AS type_id, 'X' AS value", 0, {}},
+        {"e-mail values pass through EraseArea too", "SELECT '5' AS record_id, '1' AS type_id, 'x+49123' AS value", 1,
+         {"<none>", {{"123", kAddressEmail}}}},
+    };
+    for (const auto &c : cases) {
+        auto analysis = std::make_shared<ContactAnalysis>();
+        analysis->setQueries({}, {c.sql});
+        auto callback = run(analysis, {db});
+        auto received = callback->received();
+        ASSERT_EQ(received.size(), c.deliveries) << c.name;
+        if (c.deliveries == 0) continue;
+        SCOPED_TRACE(c.name);
+        expectContact(std::dynamic_pointer_cast<ContactChunk>(received.back().chunk), c.contact);
+    }
+}
+
+// A stand-in carver returning fixed records.
+struct FakeContacts {
+    static inline std::vector<std::array<const char *, 4>> records;  // name, kind3, phone, email
+    static int search(double, AndroidROM, const char *, ContactInfo **out, int *count) {
+        auto *array = static_cast<ContactInfo *>(calloc(records.size() + 1, sizeof(ContactInfo)));
+        for (size_t i = 0; i < records.size(); ++i)
+            array[i] = {carvedText(records[i][0]), carvedText(records[i][1]), carvedText(records[i][2]),
+                        carvedText(records[i][3])};
+        *out = array;
+        *count += static_cast<int>(records.size());
+        return 0;
+    }
+    static void release(ContactInfo *array, int count) { freeContactAnalysisData(array, count); }
+};
+
+TEST(ContactDeleted, CarvedRecordsBecomeChunksAsTheyAre) {
+    FakeContacts::records = {
+        {"Ann$& @Anna", nullptr, "+8613800000000$& @555", "a@b.c"},
+        {"\xff\xfe", nullptr, "123", nullptr},
+        {nullptr, nullptr, nullptr, "only@mail"},
+    };
+    CarverFunctions functions = carverDefaults();
+    functions.searchContact = FakeContacts::search;
+    functions.freeContact = FakeContacts::release;
+    CarverSeam seam(functions);
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, "CREATE TABLE t (x);");
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0), {db});
+    auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 3u);
+    expectContact(deleted[0], {"Ann$& @Anna", {{"a@b.c", kAddressEmail}, {"+8613800000000$& @555", kAddressPhone}}});
+    expectContact(deleted[1], {"<none>", {{"123", kAddressPhone}}});  // name not UTF-8: left out
+    expectContact(deleted[2], {"<none>", {{"only@mail", kAddressEmail}}});
+}
+
+TEST(PairContactNames, WholeTextCaseIgnoredOncePerContact) {
+    TempDir dir;
+    const std::string db = dir.path("empty.db");
+    execSql(db, "CREATE TABLE t (x);");
+    auto analysis = std::make_shared<ContactAnalysis>();
+    analysis->setQueries({}, {"SELECT '1' AS record_id, '7' AS type_id, 'Ann' AS value UNION ALL "
+                              "SELECT '1', '1', 'abc' UNION ALL SELECT '1', '5', '13800000000' UNION ALL "
+                              "SELECT '1', '5', '13800000000' UNION ALL "
+                              "SELECT '2', '7', 'Bob' UNION ALL SELECT '2', '5', '13800000000' UNION ALL "
+                              "SELECT '3', '5', '13800000000'"});
+    run(analysis, {db});
+    struct Case {
+        const char *number;
+        std::vector<std::string> names;
+    } cases[] = {{"ABC", {"Ann"}}, {"138", {}}, {"13800000000", {"Ann", "Bob"}}, {"", {}}, {"abcd", {}}};
+    for (const auto &c : cases) EXPECT_EQ(analysis->pairContactNames(c.number), c.names) << c.number;
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// WhatsApp analysis over legacy, new and transitional message stores with
+// wa.db for names.
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace dbsift;
+using namespace dbsift::test;
+
+namespace {
+
+std::string waDb(const TempDir &dir) {
+    const std::string db = dir.path("wa.db");
+    execSql(db, layout::kWaContacts);
+    execSql(db, "INSERT INTO wa_contacts (jid, is_whatsapp_user, display_name, wa_name) VALUES "
+                "('4915111111111@s.whatsapp.net', 1, 'Anna', NULL), "
+                "('4915222222222@s.whatsapp.net', 1, NULL, 'Ben Pushname'), "
+                "('4915333333333@s.whatsapp.net', 1, NULL, NULL), "
+                "('120363000000000001@g.us', 0, 'Family', NULL);");
+    return db;
+}
+
+// Legacy store: a one-to-one chat, a group of three, a status row and the
+// placeholder row.
+void fillLegacy(const std::string &db, bool withTables = true) {
+    if (withTables) execSql(db, layout::kWaLegacy);
+    execSql(db,
+            "INSERT INTO messages (key_remote_jid, key_from_me, key_id, data, timestamp, media_wa_type, media_name) VALUES "
+            "('-1', 0, '-1', NULL, 0, '0', NULL), "
+            "('4915111111111@s.whatsapp.net', 0, 'A1', 'hi Anna', 1600000000000, '0', NULL), "
+            "('4915111111111@s.whatsapp.net', 1, 'A2', NULL, 1600000001000, '1', 'IMG-1.jpg'), "
+            "('120363000000000001@g.us', 0, 'G1', 'dinner?', 1600000002000, '0', NULL), "
+            "('status@broadcast', 0, 'S1', 'my status', 1600000003000, '0', NULL), "
+            "('4915111111111@s.whatsapp.net', 1, 'A3', 'bye', 1600000004000, '0', NULL);"
+            "INSERT INTO group_participants (gjid, jid) VALUES "
+            "('120363000000000001@g.us', ''), "
+            "('120363000000000001@g.us', '4915111111111@s.whatsapp.net'), "
+            "('120363000000000001@g.us', '4915222222222@s.whatsapp.net'), "
+            "('120363000000000001@g.us', '4915333333333@s.whatsapp.net');");
+}
+
+// New store with the same content; the one-to-one chat and one member are
+// "@lid" identities when withLid.
+void fillNew(const std::string &db, bool withLid) {
+    execSql(db, withLid ? layout::kWaNewLid : layout::kWaNew);
+    execSql(db,
+            "INSERT INTO jid (_id, user, server, raw_string) VALUES "
+            "(1, '4915111111111', 's.whatsapp.net', '4915111111111@s.whatsapp.net'), "
+            "(2, '4915222222222', 's.whatsapp.net', '4915222222222@s.whatsapp.net'), "
+            "(3, '4915333333333', 's.whatsapp.net', '4915333333333@s.whatsapp.net'), "
+            "(4, '120363000000000001', 'g.us', '120363000000000001@g.us'), "
+            "(5, 'status', 'broadcast', 'status@broadcast'), "
+            "(6, '98765', 'lid', '98765@lid'), (7, '55555', 'lid', '55555@lid');");
+    const char *anna = withLid ? "6" : "1";
+    const char *ben = withLid ? "7" : "2";
+    execSql(db, std::string("INSERT INTO chat (_id, jid_row_id) VALUES (1, ") + anna + "), (2, 4), (3, 5);" +
+                    "INSERT INTO message (_id, chat_row_id, from_me, key_id, timestamp, message_type, text_data) VALUES "
+                    "(1, 1, 0, 'A1', 1600000000000, 0, 'hi Anna'), (2, 1, 1, 'A2', 1600000001000, 1, NULL), "
+                    "(3, 2, 0, 'G1', 1600000002000, 0, 'dinner?'), (4, 3, 0, 'S1', 1600000003000, 0, 'my status'), "
+                    "(5, 1, 1, 'A3', 1600000004000, 0, 'bye');"
+                    "INSERT INTO message_media (message_row_id, chat_row_id, file_path, media_name) VALUES "
+                    "(2, 1, 'Media/WhatsApp Images/IMG-1.jpg', 'IMG-1.jpg');"
+                    "INSERT INTO group_participant_user (group_jid_row_id, user_jid_row_id) VALUES "
+                    "(4, 1), (4, " + ben + "), (4, 3);");
+    if (withLid) execSql(db, "INSERT INTO jid_map (lid_row_id, jid_row_id) VALUES (6, 1), (7, 2);");
+}
+
+void expectStandardChats(const std::shared_ptr<RecordingCallback> &callback, const std::string &what) {
+    SCOPED_TRACE(what);
+    auto received = callback->received();
+    auto chats = distinctChunks<MessageChunk>(received, false);
+    ASSERT_EQ(chats.size(), 2u);
+    // ordered by jid: the group's "120..." before "49..."
+    const auto &group = chats[0];
+    EXPECT_EQ(group->title, "Family");
+    EXPECT_EQ(group->numbers, (std::vector<std::string>{"4915111111111@s.whatsapp.net", "4915222222222@s.whatsapp.net",
+                                                        "4915333333333@s.whatsapp.net"}));
+    EXPECT_EQ(group->names, (std::vector<std::string>{"Anna", "Ben Pushname"}));
+    ASSERT_EQ(group->contextsCount(), 1u);
+    EXPECT_EQ(group->msgContext(0), "dinner?");
+    const auto &anna = chats[1];
+    EXPECT_FALSE(anna->title.has_value());
+    EXPECT_EQ(anna->numbers, std::vector<std::string>{"4915111111111@s.whatsapp.net"});
+    EXPECT_EQ(anna->names, std::vector<std::string>{"Anna"});
+    ASSERT_EQ(anna->contextsCount(), 3u);
+    EXPECT_EQ(anna->msgContext(0), "hi Anna");
+    EXPECT_EQ(anna->msgDirectionType(0), kDirectionReceived);
+    EXPECT_EQ(anna->msgContextType(0), 0);
+    EXPECT_EQ(anna->datetime(0)->time_since_epoch().count(), 1600000000);
+    EXPECT_EQ(anna->msgContext(1), "IMG-1.jpg");
+    EXPECT_EQ(anna->msgContextType(1), 1);
+    EXPECT_EQ(anna->msgDirectionType(1), kDirectionSent);
+    EXPECT_EQ(anna->msgContext(2), "bye");
+    EXPECT_EQ(received.size(), 4u);  // one delivery per message
+    for (const auto &event : callback->events()) EXPECT_NE(event.what, "filter");
+}
+
+TEST(WhatsappStores, Legacy) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillLegacy(store);
+    expectStandardChats(run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 10.0), {store}, {waDb(dir)}),
+                        "legacy");
+}
+
+TEST(WhatsappStores, New) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillNew(store, false);
+    expectStandardChats(run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 12.0), {store}, {waDb(dir)}),
+                        "new");
+}
+
+TEST(WhatsappStores, NewWithLidIdentities) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillNew(store, true);
+    expectStandardChats(run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 14.0), {store}, {waDb(dir)}),
+                        "lid");
+}
+
+TEST(WhatsappStores, TransitionalStoreHoldingBothTables) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillNew(store, false);
+    fillLegacy(store);
+    // a message only the legacy table still holds
+    execSql(store, "INSERT INTO messages (key_remote_jid, key_from_me, key_id, data, timestamp, media_wa_type) VALUES "
+                   "('4915111111111@s.whatsapp.net', 0, 'OLD', 'only legacy', 1500000000000, '0');");
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 11.0), {store}, {waDb(dir)});
+    auto chats = distinctChunks<MessageChunk>(callback->received(), false);
+    ASSERT_EQ(chats.size(), 2u);
+    ASSERT_EQ(chats[1]->contextsCount(), 4u);  // no message twice
+    EXPECT_EQ(chats[1]->msgContext(0), "only legacy");
+    EXPECT_EQ(chats[1]->msgContext(1), "hi Anna");
+    EXPECT_EQ(chats[0]->numbers.size(), 3u);
+}
+
+TEST(WhatsappStores, WithoutContactsDatabaseNoNamesOrTitles) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillLegacy(store);
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 10.0), {store}, {});
+    auto chats = distinctChunks<MessageChunk>(callback->received(), false);
+    ASSERT_EQ(chats.size(), 2u);
+    EXPECT_FALSE(chats[0]->title.has_value());
+    EXPECT_TRUE(chats[0]->names.empty());
+    EXPECT_EQ(chats[0]->numbers.size(), 3u);
+}
+
+TEST(WhatsappRows, MediaTypeMapping) {
+    const std::pair<int64_t, int> cases[] = {{0, 0},   {1, 1},   {2, 3},   {3, 2},   {4, 5},  {5, 6},   {6, -1},
+                                             {7, -1},  {8, -1},  {9, 4},   {10, -1}, {11, -1}, {12, -1}, {13, 2},
+                                             {14, -1}, {20, -1}, {-1, -1}, {-13, -1}};
+    for (const auto &[type, context] : cases) EXPECT_EQ(WhatsappAnalysis::ContextTypeOf(type), context) << type;
+}
+
+TEST(WhatsappRows, RowRules) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    execSql(store, "CREATE TABLE t (x);");
+    struct Case {
+        const char *name;
+        const char *sql;
+        std::optional<std::string> context;
+        int direction, contextType;
+    } cases[] = {
+        {"media name when data is NULL",
+         "SELECT 'j' AS key_remote_jid, NULL AS data, 'a.jpg' AS media_name, '1' AS key_from_me, '1' AS media_wa_type",
+         "a.jpg", 1, 1},
+        {"media_name before data: data replaces it",
+         "SELECT 'j' AS key_remote_jid, 'a.jpg' AS media_name, 'caption' AS data", "caption", -1, -1},
+        {"data before media_name: data stays", "SELECT 'j' AS key_remote_jid, 'caption' AS data, 'a.jpg' AS media_name",
+         "caption", -1, -1},
+        {"key_from_me 0", "SELECT 'j' AS key_remote_jid, '0' AS key_from_me, '13' AS media_wa_type", std::nullopt, 0, 2},
+        {"key_from_me true", "SELECT 'j' AS key_remote_jid, 'true' AS key_from_me, '20' AS media_wa_type", std::nullopt,
+         0, -1},
+        {"data not UTF-8 is left out", "SELECT 'j' AS key_remote_jid, CAST(X'FF41' AS TEXT) AS data", std::nullopt, -1,
+         -1},
+    };
+    for (const auto &c : cases) {
+        auto analysis = std::make_shared<WhatsappAnalysis>();
+        analysis->setQueries({}, {c.sql});
+        auto callback = run(analysis, {store});
+        auto received = callback->received();
+        ASSERT_EQ(received.size(), 1u) << c.name;
+        auto chat = std::dynamic_pointer_cast<MessageChunk>(received[0].chunk);
+        EXPECT_EQ(chat->msgContext(0), c.context) << c.name;
+        EXPECT_EQ(chat->msgDirectionType(0), c.direction) << c.name;
+        EXPECT_EQ(chat->msgContextType(0), c.contextType) << c.name;
+    }
+    // a row without a jid gets no chunk
+    auto analysis = std::make_shared<WhatsappAnalysis>();
+    analysis->setQueries({}, {"SELECT NULL AS key_remote_jid, 'x' AS data"});
+    EXPECT_TRUE(run(analysis, {store})->received().empty());
+}
+
+struct Counter {
+    static inline int calls = 0;
+    static int sms(double, AndroidROM, const char *, SmsInfo **, int *) { return ++calls, 1; }
+    static int contact(double, AndroidROM, const char *, ContactInfo **, int *) { return ++calls, 1; }
+    static int call(double, AndroidROM, const char *, CallHistoryInfo **, int *) { return ++calls, 1; }
+};
+
+TEST(WhatsappDeleted, NoDeletedPass) {
+    CarverFunctions functions = carverDefaults();
+    functions.searchSms = Counter::sms;
+    functions.searchContact = Counter::contact;
+    functions.searchCallHistory = Counter::call;
+    CarverSeam seam(functions);
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillLegacy(store);
+    deleteRows(store, "DELETE FROM messages WHERE key_id = 'A3';");
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 10.0), {store}, {waDb(dir)});
+    EXPECT_EQ(Counter::calls, 0);
+    EXPECT_TRUE(distinctChunks<MessageChunk>(callback->received(), true).empty());
+}
+
+}  // namespace
