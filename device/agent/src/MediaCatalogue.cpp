@@ -102,12 +102,9 @@ std::string MediaCatalogue::listing(MediaType type) const {
         if (root_.resolve(phoneDir, &hostDir, &error))
             walk(hostDir, phoneDir, type, 0, found);
     }
-    for (const auto &path : index.added) {
-        std::string hostPath;
-        int error;
+    for (const auto &[path, hostPath] : index.added) {
         struct stat info;
-        if (found.count(path) == 0 && root_.resolve(path, &hostPath, &error) &&
-            stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (found.count(path) == 0 && lstat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
             found.emplace(path, Item{path, hostPath, static_cast<int64_t>(info.st_size)});
     }
     for (const auto &path : index.removed)
@@ -151,12 +148,16 @@ std::string MediaCatalogue::listing(MediaType type) const {
 }
 
 int MediaCatalogue::add(MediaType type, const std::string &phonePath) {
+    std::string hostPath;
+    int error = 0;
+    if (!root_.resolve(phonePath, &hostPath, &error))
+        return error;
     std::lock_guard<std::mutex> lock(mutex_);
     Index &index = indexOf(type);
     index.removed.erase(phonePath);
     if (index.added.size() >= kMaxIndexEntries && index.added.count(phonePath) == 0)
         return ENOSPC;
-    index.added.insert(phonePath);
+    index.added[phonePath] = hostPath;
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #define AGENT_MEDIACATALOGUE_H
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -45,7 +46,7 @@ public:
 
 private:
     struct Index {
-        std::set<std::string> added;
+        std::map<std::string, std::string> added; // phone path -> host path, resolved when added
         std::set<std::string> removed;
     };
     Index &indexOf(MediaType type) { return indexes_[type - 1]; }

@@ -30,13 +30,6 @@ void splitInto(const std::string &path, std::deque<std::string> &out, bool atFro
         out.insert(out.end(), parts.begin(), parts.end());
 }
 
-std::string join(const std::string &root, const std::vector<std::string> &parts) {
-    std::string path = root;
-    for (const auto &part : parts)
-        path += "/" + part;
-    return path.empty() ? "/" : path;
-}
-
 } // namespace
 
 PhoneRoot::PhoneRoot(std::string hostRoot) : root_(std::move(hostRoot)) {
@@ -47,7 +40,15 @@ PhoneRoot::PhoneRoot(std::string hostRoot) : root_(std::move(hostRoot)) {
 bool PhoneRoot::resolve(const std::string &phonePath, std::string *hostPath, int *error) const {
     std::deque<std::string> pending;
     splitInto(phonePath, pending, false);
-    std::vector<std::string> done;
+    // The host path so far, and where each of its phone components starts.
+    std::string current = root_;
+    std::vector<size_t> starts;
+    auto pop = [&current, &starts] {
+        if (!starts.empty()) { // ".." at the root stays at the root
+            current.resize(starts.back());
+            starts.pop_back();
+        }
+    };
     int hops = 0;
     while (!pending.empty()) {
         std::string part = std::move(pending.front());
@@ -55,18 +56,18 @@ bool PhoneRoot::resolve(const std::string &phonePath, std::string *hostPath, int
         if (part == ".")
             continue;
         if (part == "..") {
-            if (!done.empty()) // ".." at the root stays at the root
-                done.pop_back();
+            pop();
             continue;
         }
-        done.push_back(std::move(part));
-        const std::string candidate = join(root_, done);
-        if (candidate.size() >= PATH_MAX) {
+        starts.push_back(current.size());
+        current += '/';
+        current += part;
+        if (current.size() >= PATH_MAX) {
             *error = ENAMETOOLONG;
             return false;
         }
         struct stat info;
-        if (lstat(candidate.c_str(), &info) != 0) {
+        if (lstat(current.c_str(), &info) != 0) {
             // A missing part is no symlink; what follows is still checked,
             // since a later ".." may lead back to existing parts.
             if (errno == ENOENT || errno == ENOTDIR)
@@ -81,18 +82,20 @@ bool PhoneRoot::resolve(const std::string &phonePath, std::string *hostPath, int
             return false;
         }
         char target[PATH_MAX];
-        const ssize_t length = readlink(candidate.c_str(), target, sizeof target - 1);
+        const ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
         if (length < 0) {
             *error = errno;
             return false;
         }
-        done.pop_back();
+        pop();
         const std::string link(target, static_cast<size_t>(length));
-        if (!link.empty() && link.front() == '/')
-            done.clear(); // absolute: from the phone's root
+        if (!link.empty() && link.front() == '/') { // absolute: from the phone's root
+            current = root_;
+            starts.clear();
+        }
         splitInto(link, pending, true);
     }
-    *hostPath = join(root_, done);
+    *hostPath = current.empty() ? "/" : current;
     return true;
 }
 
