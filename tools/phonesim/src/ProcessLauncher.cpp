@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,9 @@ pid_t ProcessLauncher::spawn(const LaunchRequest& request, std::string* error)
         if (devNull >= 0)
             dup2(devNull, 0);
         dup2(2, 1);  // the simulator keeps its standard output for itself
+        // Only the error pipe (close-on-exec) stays open besides 0-2.
+        close_range(3, uint32_t(errorPipe[1]) - 1, 0);
+        close_range(uint32_t(errorPipe[1]) + 1, ~0u, 0);
         if (!request.workingDir.empty() && chdir(request.workingDir.c_str()) != 0) {
             int e = errno;
             (void)!write(errorPipe[1], &e, sizeof e);
@@ -206,6 +210,7 @@ int runAndCapture(const std::vector<std::string>& argv, std::string* output)
             dup2(devNull, 0);
             dup2(devNull, 2);
         }
+        close_range(3, ~0u, 0);
         execvp(cargv[0], cargv.data());
         _exit(127);
     }

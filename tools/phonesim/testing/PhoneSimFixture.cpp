@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -65,6 +66,11 @@ std::string tinyJpeg(char tag)
     return data;
 }
 
+void closeInheritedFiles()
+{
+    close_range(3, ~0u, 0);
+}
+
 }  // namespace
 
 CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input, int timeoutMs)
@@ -84,6 +90,9 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        // Nothing else is inherited: a daemon started by the child (the adb
+        // server) must not keep the caller's files, such as a build lock.
+        closeInheritedFiles();
         setpgid(0, 0);
         execvp(args[0], args.data());
         _exit(127);
@@ -276,13 +285,47 @@ AdbServer::AdbServer()
     setenv("ADB_MDNS", "0", 1);
     setenv("HOME", home_.c_str(), 1);
     setenv("ANDROID_ADB_LOG_PATH", (home_ + "/adb.log").c_str(), 1);
+    startWatchdog();
     startServer();
+}
+
+void AdbServer::startWatchdog()
+{
+    // The adb server is a daemon: nothing ties it to this process. A small
+    // shell waits for this process to end, however it ends (its pipe then
+    // reports end of file), and stops the server and removes HOME.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    std::string script = "read x; \"$1\" kill-server >/dev/null 2>&1; rm -rf -- \"$2\"";
+    std::string adb = adbProgram();
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), "phonesim-adb-watchdog", adb.c_str(), home_.c_str(), nullptr};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        closeInheritedFiles();
+        setsid();
+        execv("/bin/sh", const_cast<char**>(argv));
+        _exit(127);
+    }
+    close(fds[0]);
+    watchdogPipe_ = pid > 0 ? fds[1] : -1;
+    if (pid < 0)
+        close(fds[1]);
+    watchdogPid_ = pid;
 }
 
 AdbServer::~AdbServer()
 {
     killServer();
     removeTree(home_);
+    if (watchdogPipe_ >= 0) {
+        close(watchdogPipe_);
+        waitpid(watchdogPid_, nullptr, 0);
+    }
 }
 
 CommandResult AdbServer::adb(const std::vector<std::string>& args, const std::string& input, int timeoutMs) const
@@ -414,6 +457,7 @@ SimulatedPhone::SimulatedPhone(const PhoneOptions& options) : options_(options)
         if (getppid() != parent)
             _exit(1);
         dup2(out[1], 1);
+        closeInheritedFiles();
         execv(args[0], args.data());
         _exit(127);
     }

@@ -98,8 +98,12 @@ public:
     void startServer() const;
 
 private:
+    void startWatchdog();
+
     int port_ = 0;
     std::string home_;
+    int watchdogPipe_ = -1;
+    pid_t watchdogPid_ = -1;
 };
 
 class SimulatedPhone {

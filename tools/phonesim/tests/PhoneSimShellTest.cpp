@@ -1,0 +1,167 @@
+// The phone's shell without adb: parsing, users and the file commands.
+#include "Phone.h"
+#include "PhonePaths.h"
+#include "PhoneSimFixture.h"
+#include "Shell.h"
+#include "ShellParser.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace phonesim;
+
+namespace {
+
+TEST(ShellParser, SplitsWordsQuotesOperatorsAndRedirections)
+{
+    struct Case {
+        std::string line;
+        std::vector<std::vector<std::string>> commands;  // argv of each command, in order
+        std::vector<std::string> connectors;
+    } cases[] = {
+        {"mv  \"/sdcard/a b.jpg\"  \"/sdcard/c\"", {{"mv", "/sdcard/a b.jpg", "/sdcard/c"}}, {""}},
+        {"pm 'install' '-r' '/data/local/tmp/x.apk'", {{"pm", "install", "-r", "/data/local/tmp/x.apk"}}, {""}},
+        {"cd /data/local/tmp; ./TestDisk&", {{"cd", "/data/local/tmp"}, {"./TestDisk"}}, {";", "&"}},
+        {"dumpsys activity activities | grep mFocusedActivity",
+         {{"dumpsys", "activity", "activities"}, {"grep", "mFocusedActivity"}}, {""}},
+        {"a && b || c", {{"a"}, {"b"}, {"c"}}, {"&&", "||", ""}},
+        {"echo a\\ b \"q\\\"x\" # comment", {{"echo", "a b", "q\"x"}}, {""}},
+        {"\t\t\t\t chmod -R 777 /x", {{"chmod", "-R", "777", "/x"}}, {""}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<ShellPipeline> pipelines;
+        ASSERT_TRUE(parseShellLine(c.line, pipelines, nullptr)) << c.line;
+        std::vector<std::vector<std::string>> commands;
+        std::vector<std::string> connectors;
+        for (const auto& p : pipelines) {
+            for (const auto& command : p.commands)
+                commands.push_back(command.argv);
+            connectors.push_back(p.connector);
+        }
+        EXPECT_EQ(commands, c.commands) << c.line;
+        EXPECT_EQ(connectors, c.connectors) << c.line;
+    }
+    std::vector<ShellPipeline> pipelines;
+    ASSERT_TRUE(parseShellLine("rm '/data/local/tmp/x.apk' </dev/null 2>&1 > out", pipelines, nullptr));
+    const auto& command = pipelines.at(0).commands.at(0);
+    EXPECT_EQ(command.input, "/dev/null");
+    EXPECT_EQ(command.output, "out");
+    EXPECT_TRUE(command.errorToOutput);
+    for (std::string bad : {"echo 'open", "| grep x", "cat >", "a && && b"})
+        EXPECT_FALSE(parseShellLine(bad, pipelines, nullptr)) << bad;
+}
+
+TEST(PhonePaths, NormalizeNeverClimbsAboveTheRoot)
+{
+    EXPECT_EQ(normalizePhonePath("/data/local/tmp", "../../../../etc/passwd"), "/etc/passwd");
+    EXPECT_EQ(normalizePhonePath("/", "/sdcard//DCIM/./a.jpg"), "/sdcard/DCIM/a.jpg");
+    EXPECT_EQ(normalizePhonePath("/sdcard", ".."), "/");
+    EXPECT_TRUE(isShellProtected("/data/data/com.whatsapp"));
+    EXPECT_TRUE(isShellProtected("/data"));
+    EXPECT_FALSE(isShellProtected("/data/local/tmp/TestDisk"));
+    EXPECT_FALSE(isShellProtected("/database"));
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = makeTempDir("phonesim-shell");
+        std::string error;
+        ASSERT_TRUE(writeSmallPhone(dir_ + "/phone", PhoneOptions{}, &error)) << error;
+        ASSERT_TRUE(phone_.load(dir_ + "/phone", &error)) << error;
+    }
+    void TearDown() override { removeTree(dir_); }
+
+    std::string run(Shell& shell, const std::string& line)
+    {
+        std::string out;
+        shell.runLine(line, [&](const std::string& s) { out += s; });
+        return out;
+    }
+    std::string host(const std::string& phonePath) { return phone_.hostPath(phonePath); }
+
+    std::string dir_;
+    Phone phone_;
+};
+
+TEST_F(ShellTest, RootScriptOpensDatabaseFoldersButTheShellUserCannot)
+{
+    const std::string db = "/data/data/com.android.providers.contacts/databases/contacts2.db";
+    Shell user(phone_, true);
+    EXPECT_EQ(run(user, "chmod -R 777 /data/data/com.android.providers.contacts/databases"),
+              "chmod: /data/data/com.android.providers.contacts/databases: Permission denied\n");
+    EXPECT_EQ(fs::status(host(db)).permissions() & fs::perms::others_read, fs::perms::none);
+
+    Shell root(phone_, true);
+    run(root, "su");
+    EXPECT_TRUE(root.isRoot());
+    EXPECT_EQ(root.prompt(), "root@ginkgo:/ # ");
+    EXPECT_EQ(run(root, "chmod -R 777 /data/data/com.android.providers.contacts/databases"), "");
+    EXPECT_EQ(fs::status(host(db)).permissions(), fs::perms::all);
+    EXPECT_EQ(run(root, "chmod -R 777 /dbdata/databases/com.android.providers.telephony"),
+              "chmod: /dbdata/databases/com.android.providers.telephony: No such file or directory\n");
+    run(root, "exit");
+    EXPECT_FALSE(root.isRoot());
+    run(root, "exit");
+    EXPECT_TRUE(root.finished());
+}
+
+TEST_F(ShellTest, FileCommandsActOnThePhoneRoot)
+{
+    Shell root(phone_, false);
+    run(root, "su");
+    EXPECT_EQ(run(root, "mkdir -p /sdcard/Pictures/New"), "");
+    EXPECT_TRUE(fs::is_directory(host("/sdcard/Pictures/New")));
+    EXPECT_EQ(run(root, "mkdir /sdcard/Pictures/New"), "mkdir: '/sdcard/Pictures/New': File exists\n");
+    EXPECT_EQ(run(root, "mv  \"/sdcard/Download/notes.txt\"  \"/sdcard/Pictures/New\""), "");
+    EXPECT_TRUE(fs::exists(host("/sdcard/Pictures/New/notes.txt")));
+    EXPECT_EQ(run(root, "cat /sdcard/Pictures/New/notes.txt | grep milk"), "milk\n");
+    EXPECT_EQ(run(root, "echo one > /sdcard/x.txt; echo two >> /sdcard/x.txt; cat /sdcard/x.txt"), "one\ntwo\n");
+    std::string dd = run(root, "dd  if=/sdcard/x.txt of=/data/local/tmp/123456");
+    EXPECT_NE(dd.find("8 bytes transferred"), std::string::npos) << dd;
+    EXPECT_EQ(run(root, "cat /data/local/tmp/123456"), "one\ntwo\n");
+    EXPECT_EQ(run(root, "rm /sdcard/Pictures"), "rm: /sdcard/Pictures: Is a directory\n");
+    EXPECT_EQ(run(root, "rm -r /sdcard/Pictures && ls /sdcard/Pictures"),
+              "ls: /sdcard/Pictures: No such file or directory\n");
+    EXPECT_EQ(run(root, "rm -rf /sdcard/Pictures"), "");
+    EXPECT_EQ(run(root, "rmdir -r \"/sdcard/Music\""), "rmdir: Unknown option 'r' (see \"rmdir --help\")\n");
+    EXPECT_EQ(run(root, "rmdir /sdcard/Music"), "");
+    EXPECT_EQ(run(root, "rm -r /"), "rm: /: Permission denied\n");
+    EXPECT_TRUE(fs::exists(host("/sdcard/DCIM")));
+    EXPECT_EQ(run(root, "cd /data/local/tmp; pwd"), "/data/local/tmp\n");
+    EXPECT_EQ(run(root, "./missing&"), "/system/bin/sh: ./missing: not found\n");
+    EXPECT_EQ(run(root, "false && echo no || echo yes"), "yes\n");
+}
+
+TEST_F(ShellTest, PackageAndActivityCommandsReportLikeAndroid)
+{
+    Shell shell(phone_, false);
+    EXPECT_EQ(run(shell, "pm install -r /data/local/tmp/none.apk"), "Failure [INSTALL_FAILED_INVALID_URI]\n");
+    std::ofstream(host("/data/local/tmp/bad.apk")) << "not a zip";
+    EXPECT_EQ(run(shell, "pm install -r /data/local/tmp/bad.apk"), "Failure [INSTALL_FAILED_INVALID_APK]\n");
+    EXPECT_EQ(run(shell, "pm uninstall com.example.none"), "Failure [DELETE_FAILED_INTERNAL_ERROR]\n");
+    EXPECT_EQ(run(shell, "am start -n com.example.none/.Main"),
+              "Starting: Intent { cmp=com.example.none/.Main }\nError type 3\n"
+              "Error: Activity class {com.example.none/com.example.none.Main} does not exist.\n");
+    EXPECT_EQ(run(shell, "dumpsys activity activities | grep mFocusedActivity"),
+              "  mFocusedActivity: ActivityRecord{4a3f1c08 u0 com.miui.home/com.miui.home.launcher.Launcher t1}\n");
+    std::string all = run(shell, "pm list packages");
+    EXPECT_NE(all.find("package:com.android.providers.telephony\n"), std::string::npos);
+    EXPECT_EQ(run(shell, "pm list packages -3"), "") << "nothing installed by the user yet";
+}
+
+TEST_F(ShellTest, UnrootedPhoneHasNoSu)
+{
+    phone_.rooted = false;
+    Shell shell(phone_, true);
+    EXPECT_EQ(run(shell, "su"), "/system/bin/sh: su: not found\n");
+    EXPECT_EQ(run(shell, "su -c id").find("uid=0"), std::string::npos);
+    EXPECT_FALSE(shell.isRoot());
+}
+
+}  // namespace
