@@ -140,22 +140,28 @@ bool matchOgg(const uint8_t* h) {
 
 bool walkOgg(StreamCursor& c, Carve& out) {
     uint64_t off = 0;
-    unsigned begun = 0, ended = 0;
+    unsigned begun = 0, ended = 0, pages = 0;
     for (;;) {
+        // The file ends after the page that ends its last stream, or, for
+        // writers that never mark the end, after its last valid page.
         const uint8_t* p = c.at(off, 27);
-        if (!p || std::memcmp(p, "OggS", 4) != 0 || p[4] != 0) return false;
+        if (!p || std::memcmp(p, "OggS", 4) != 0 || p[4] != 0) break;
+        bool beginning = p[5] & 0x02;
+        if (beginning && pages > begun) break;  // a new file's first page
         unsigned segments = p[26];
         const uint8_t* table = c.at(off, 27 + segments);
-        if (!table) return false;
+        if (!table) break;
         size_t size = 27 + segments;
         for (unsigned i = 0; i < segments; ++i) size += table[27 + i];
         const uint8_t* page = c.at(off, size);
-        if (!page || oggCrc(page, size) != le32(page + 22)) return false;
-        if (page[5] & 0x02) ++begun;
+        if (!page || oggCrc(page, size) != le32(page + 22)) break;
+        if (beginning) ++begun;
         if (page[5] & 0x04) ++ended;
+        ++pages;
         off += size;
         if (begun > 0 && ended >= begun) break;
     }
+    if (begun == 0 || pages < 2) return false;
     out.size = off;
     out.extension = "ogg";
     return true;

@@ -177,3 +177,26 @@ TEST(CarveAreaTest, ShortLastUnitOfTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writers that never mark the end of an Ogg stream (ffmpeg's segmenter):
+// the file ends after its last valid page.
+TEST(WalkerEdgeCases, OggWithoutEndOfStreamEndsAfterItsLastPage) {
+    const Bytes& ogg = gSamples->samples.at("ogg").bytes;
+    size_t off = 0;
+    for (int page = 0; page < 3; ++page) {
+        size_t size = 27 + ogg[off + 26];
+        for (unsigned i = 0; i < ogg[off + 26]; ++i) size += ogg[off + 27 + i];
+        off += size;
+    }
+    ASSERT_LT(off, ogg.size());
+    Bytes firstPages(ogg.begin(), ogg.begin() + static_cast<long>(off));
+    for (const Bytes& tail : {Bytes(4096, 0), gSamples->samples.at("ogg").bytes}) {
+        Carve c;
+        ASSERT_TRUE(carve(concat(firstPages, tail), c));
+        EXPECT_EQ(c.size, off);
+    }
+}
+
+}  // namespace
