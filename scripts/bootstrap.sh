@@ -16,7 +16,7 @@ PACKAGES=(
   adb
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libumockdev-dev umockdev
-  e2fsprogs ffmpeg testdisk zip unzip xvfb xauth
+  e2fsprogs dosfstools mtools ffmpeg testdisk zip unzip xvfb xauth
 )
 
 missing=()
