@@ -161,7 +161,7 @@ const char *kSmsSamsung =
     "reserved INTEGER DEFAULT 0, pri INTEGER DEFAULT 0, teleservice_id INTEGER DEFAULT 0, link_url TEXT, "
     "svc_cmd INTEGER DEFAULT 0, svc_cmd_content TEXT, roam_pending INTEGER DEFAULT 0, spam_report INTEGER DEFAULT 0, "
     "secret_mode INTEGER DEFAULT 0, safe_message INTEGER DEFAULT 0, favorite INTEGER DEFAULT 0, "
-    "sub_id INTEGER DEFAULT -1, creator TEXT);";
+    "sub_id INTEGER DEFAULT -1);";
 
 const char *kWaLegacy =
     "CREATE TABLE messages (_id INTEGER PRIMARY KEY AUTOINCREMENT, key_remote_jid TEXT NOT NULL, "

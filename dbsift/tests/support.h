@@ -46,7 +46,7 @@ extern const char *kSamsungLogs;    // Samsung's logs.db
 extern const char *kCallsCarvable;  // calls with the 4.0-4.3 columns and three vendor columns
 extern const char *kSms44;          // mmssms.db of 4.4
 extern const char *kSms50;          // mmssms.db of a fresh 5.0+
-extern const char *kSmsSamsung;     // mmssms.db of a Samsung phone (extra columns)
+extern const char *kSmsSamsung;     // mmssms.db of a Samsung phone (38 columns after _id)
 extern const char *kWaLegacy;       // msgstore.db before 2021
 extern const char *kWaNew;          // msgstore.db from 2021 on (jid, chat, message)
 extern const char *kWaNewLid;       // the same with jid_map

@@ -205,3 +205,44 @@ TEST(CallDeleted, CarvedRecordsBecomeChunks) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DeletedLayoutCase {
+    const char *name;
+    const char *tables;
+    int rom;
+    double version;
+    bool carverReachesIt;
+};
+
+// The common-layout carvers expect the 4.0-4.3 column order (date right
+// after number) and read 26 columns (24 for Huawei up to 4.4); tables of
+// 4.4 and later put presentation after number, so their rows are not found.
+class CallDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase> {};
+
+TEST_P(CallDeletedLayouts, DeletedCallFoundWhereTheCarverKnowsTheLayout) {
+    TempDir dir;
+    const std::string db = dir.path("calls.db");
+    execSql(db, GetParam().tables);
+    execSql(db, kInsertCalls);
+    deleteRows(db, "DELETE FROM calls WHERE number = '5552000';");
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, GetParam().rom, GetParam().version), {db});
+    EXPECT_EQ(distinctChunks<callChunk>(callback->received(), false).size(), 3u);
+    bool found = false;
+    for (const auto &chunk : distinctChunks<callChunk>(callback->received(), true))
+        found = found || (chunk->number == "5552000" && chunk->names == std::vector<std::string>{"Carl"});
+    EXPECT_EQ(found, GetParam().carverReachesIt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CallDeletedLayouts,
+    ::testing::Values(DeletedLayoutCase{"common_layout_generic", layout::kCallsCarvable, 17, 4.2, true},
+                      DeletedLayoutCase{"common_layout_huawei", layout::kCallsCarvable, ROM_HUAWEI, 4.2, false},
+                      DeletedLayoutCase{"contacts2_android44", layout::kContacts44, 17, 4.4, false},
+                      DeletedLayoutCase{"contacts2_android60", layout::kContacts60, 17, 6.0, false},
+                      DeletedLayoutCase{"calllog_android10", layout::kCalllog10, 17, 10.0, false},
+                      DeletedLayoutCase{"calllog_samsung", layout::kSamsungCalllog, ROM_SAMSUNG, 10.0, false}),
+    [](const auto &info) { return info.param.name; });
+
+}  // namespace

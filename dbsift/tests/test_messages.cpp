@@ -208,3 +208,45 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DeletedLayoutCase {
+    const char *name;
+    const char *tables;
+    int rom;
+    double version;
+    bool carverReachesIt;
+};
+
+// The carver reads a fixed run of columns per variant: 16 after _id for
+// generic phones (the 4.x table), 18 for Huawei, 38 for Samsung 5.0+. A
+// table with another column count is read at the wrong offsets, and its
+// rows are not found.
+class MessageDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase> {};
+
+TEST_P(MessageDeletedLayouts, DeletedMessageFoundWhereTheCarverKnowsTheLayout) {
+    TempDir dir;
+    const std::string sms = dir.path("mmssms.db");
+    execSql(sms, GetParam().tables);
+    execSql(sms, kInsertSms);
+    deleteRows(sms, "DELETE FROM sms WHERE thread_id = 7;");
+    auto callback =
+        run(AnalysisFactory::CreateAnalysisObj(kAnalysisMessages, GetParam().rom, GetParam().version), {sms});
+    EXPECT_EQ(distinctChunks<MessageChunk>(callback->received(), false).size(), 1u);
+    bool found = false;
+    for (const auto &chunk : distinctChunks<MessageChunk>(callback->received(), true))
+        for (size_t i = 0; i < chunk->contextsCount(); ++i)
+            found = found || (chunk->numbers == std::vector<std::string>{"5550100"} && chunk->msgContext(i) == "to bob");
+    EXPECT_EQ(found, GetParam().carverReachesIt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, MessageDeletedLayouts,
+    ::testing::Values(DeletedLayoutCase{"android44", layout::kSms44, 17, 4.4, true},
+                      DeletedLayoutCase{"android50", layout::kSms50, 17, 6.0, false},
+                      DeletedLayoutCase{"android44_huawei", layout::kSms44, ROM_HUAWEI, 4.4, false},
+                      DeletedLayoutCase{"samsung", layout::kSmsSamsung, ROM_SAMSUNG, 6.0, true}),
+    [](const auto &info) { return info.param.name; });
+
+}  // namespace
