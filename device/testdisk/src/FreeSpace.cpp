@@ -77,7 +77,7 @@ bool readExtLayout(const BlockDevice& device, ExtLayout& out) {
     out.metaBg = (incompat & kIncompatMetaBg) != 0;
     out.firstMetaBg = le32(sb + 260);
     out.sparseSuper = (roCompat & kRoCompatSparseSuper) != 0;
-    return out.blocksCount * out.blockSize <= device.size() + out.blockSize;
+    return out.blocksCount <= device.size() / out.blockSize + 1;
 }
 
 }  // namespace

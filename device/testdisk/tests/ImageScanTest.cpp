@@ -1,4 +1,4 @@
-// The TestDisk program in standalone mode on ext4 images holding
+// The TestDisk program in standalone mode on ext4 and FAT32 images holding
 // deleted files made by real encoders, and live files that must stay
 // where they are.
 #include <gtest/gtest.h>
@@ -89,15 +89,32 @@ Corpus* gCorpus = static_cast<Corpus*>(::testing::AddGlobalTestEnvironment(new C
 
 struct Layout {
     const char* name;
-    const char* mkfsOptions;
+    bool fat32;
+    const char* mkfsOptions;  // extra mke2fs options for ext4
 };
+
+// A FAT32 image of `sizeMiB` with the files of `sourceDir`, some deleted.
+bool makeFat32Image(const std::string& image, const std::string& sourceDir, int sizeMiB,
+                    const std::vector<std::string>& deletePaths) {
+    const std::string mtools = "MTOOLS_SKIP_CHECK=1 ";
+    if (!run("mkfs.fat -F 32 -C '" + image + "' " + std::to_string(sizeMiB * 1024))) return false;
+    if (!run(mtools + "mcopy -s -i '" + image + "' '" + sourceDir + "'/* ::/")) return false;
+    for (const std::string& p : deletePaths) {
+        if (!run(mtools + "mdel -i '" + image + "' '::" + p + "'")) return false;
+    }
+    return true;
+}
 
 class ImageScanTest : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(ImageScanTest, RestoresEveryDeletedFileExactlyAndNoLiveOne) {
     TempDir work;
     std::string image = work.path() + "/userdata.img";
-    ASSERT_TRUE(makeImage(image, gCorpus->source, 48, GetParam().mkfsOptions, gCorpus->deletePaths));
+    if (GetParam().fat32) {
+        ASSERT_TRUE(makeFat32Image(image, gCorpus->source, 48, gCorpus->deletePaths));
+    } else {
+        ASSERT_TRUE(makeImage(image, gCorpus->source, 48, GetParam().mkfsOptions, gCorpus->deletePaths));
+    }
     std::string restoreDir = work.path() + "/restored";
     ScanOutput out = runStandalone(image, restoreDir);
     ASSERT_EQ(out.status, 0);
@@ -126,9 +143,10 @@ TEST_P(ImageScanTest, RestoresEveryDeletedFileExactlyAndNoLiveOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileSystems, ImageScanTest,
-    ::testing::Values(Layout{"ext4", ""}, Layout{"ext4_1k_blocks", "-b 1024"},
-                      Layout{"ext4_32bit_descriptors", "-O ^64bit"}, Layout{"ext4_meta_bg", "-O meta_bg,^resize_inode"},
-                      Layout{"ext4_without_flex_bg", "-O ^flex_bg"}),
+    ::testing::Values(Layout{"ext4", false, ""}, Layout{"ext4_1k_blocks", false, "-b 1024"},
+                      Layout{"ext4_32bit_descriptors", false, "-O ^64bit"},
+                      Layout{"ext4_meta_bg", false, "-O meta_bg,^resize_inode"},
+                      Layout{"ext4_without_flex_bg", false, "-O ^flex_bg"}, Layout{"fat32", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RawDeviceScan, FindsFilesAtSectorBoundariesWithoutFileSystem) {
