@@ -92,7 +92,8 @@ void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryIn
     const unsigned char *bytes = file.bytes();
     const CallColumns &at = variant.at;
     ColumnRun run;
-    for (int64_t c = kFirstCandidate; c < length; ++c) {
+    AnchorWindow window(file, AnchorWindow::Kind::DateType, at.date, variant.columns, variant.headerLimit);
+    for (int64_t c = kFirstCandidate; (c = window.nextCandidate(c)) < length; ++c) {
         if (variant.quickTest && !(bytes[c] >= 13 && (bytes[c] & 1) && bytes[c + 1] == 5)) continue;
         if (!decodeColumnRun(bytes + c, variant.rules, variant.columns, variant.headerLimit, run)) continue;
         const SqlCellTypeInfo &number = run.types[at.number];

@@ -79,7 +79,8 @@ void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *recor
     const unsigned char *bytes = file.bytes();
     const int64_t length = file.length();
     ColumnRun run;
-    for (int64_t c = 0; c < length; ++c) {
+    AnchorWindow window(file, AnchorWindow::Kind::ThreeBooleans, kIsReadOnly, kDataColumns, kHeaderLimit);
+    for (int64_t c = 0; (c = window.nextCandidate(c)) < length; ++c) {
         if (!quickTest.passes[bytes[c + 1]]) continue;
         if (!decodeColumnRun(bytes + c, kDataRules.columns, kDataColumns, kHeaderLimit, run)) continue;
         const SqlCellTypeInfo &data1 = run.types[kData1];

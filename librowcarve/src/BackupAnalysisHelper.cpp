@@ -151,6 +151,22 @@ uint32_t readBigEndian32(const unsigned char *bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
+int64_t AnchorWindow::find(int64_t from) const {
+    const int64_t length = file_.length();
+    if (from >= length) return length;
+    const unsigned char *bytes = file_.bytes();
+    if (kind_ == Kind::DateType) {
+        const void *hit = std::memchr(bytes + from, 5, static_cast<size_t>(length - from));
+        return hit ? static_cast<const unsigned char *>(hit) - bytes : length;
+    }
+    // Three bytes of 8 or 9 in a row; the padding after the file ends it.
+    for (int64_t q = from; q < length; ++q) {
+        if ((bytes[q] | 1) != 9) continue;
+        if ((bytes[q + 1] | 1) == 9 && (bytes[q + 2] | 1) == 9) return q;
+    }
+    return length;
+}
+
 OverflowChains::OverflowChains(const FileImage &file, int32_t pageSize) : file_(file), pageSize_(pageSize) {}
 
 bool OverflowChains::pageInFile(uint32_t page) const {

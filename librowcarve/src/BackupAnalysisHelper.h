@@ -71,14 +71,14 @@ struct ColumnRule {
     int32_t minTypeBytes = 1;
     int32_t maxTypeBytes = std::numeric_limits<int32_t>::max();
     int64_t serialType = -1;  // -1: any
-    bool boolean = false;     // type 8 or 9
+    bool boolean = false;     // type 8 or 9 in one byte (constant 0 or 1)
     bool notBad = false;
 
     bool accepts(const SqlCellTypeInfo &t) const {
         return t.contentSize >= minContent && t.contentSize <= maxContent &&
                t.typeBytes >= minTypeBytes && t.typeBytes <= maxTypeBytes &&
                (serialType < 0 || t.serialType == static_cast<uint32_t>(serialType)) &&
-               (!boolean || t.serialType == 8 || t.serialType == 9) && (!notBad || !t.bad);
+               (!boolean || t.constant == 0 || t.constant == 1) && (!notBad || !t.bad);
     }
 };
 
@@ -174,6 +174,40 @@ int runSearch(const char *path, Record **records, int *count, Carve carve) {
 }
 
 uint32_t readBigEndian32(const unsigned char *bytes);
+
+// Every candidate a carver accepts has an anchor in its header: the date
+// column's one-byte serial type 5, or the contacts' three one-byte boolean
+// types. The anchor of column k lies between k and limit - (columns - k)
+// bytes after the candidate (each later column takes at least one byte).
+// Candidates with no anchor in that window are skipped without decoding,
+// which changes no result and spares most of the file's offsets.
+class AnchorWindow {
+public:
+    enum class Kind { DateType, ThreeBooleans };
+    AnchorWindow(const FileImage &file, Kind kind, int column, int columns, int headerLimit)
+        : file_(file), kind_(kind), nearest_(column), farthest_(headerLimit - (columns - column)) {}
+
+    // The first candidate from c on that has an anchor in its window, or
+    // the file length when none is left.
+    int64_t nextCandidate(int64_t c) {
+        const int64_t length = file_.length();
+        if (testEveryOffset) return c;
+        if (anchor_ < c + nearest_) anchor_ = find(c + nearest_);
+        if (anchor_ >= length) return length;
+        return anchor_ > c + farthest_ ? anchor_ - farthest_ : c;
+    }
+
+    // Tests set it to compare the carve with and without the skipping.
+    static inline bool testEveryOffset = false;
+
+private:
+    int64_t find(int64_t from) const;
+
+    const FileImage &file_;
+    Kind kind_;
+    int64_t nearest_, farthest_;
+    int64_t anchor_ = -1;
+};
 
 // Overflow chains of one file with one page size. Answers whether a chain
 // read for a wanted length succeeds exactly as getOverFlowPageData would,

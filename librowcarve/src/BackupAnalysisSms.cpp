@@ -96,7 +96,8 @@ void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *
     const unsigned char *bytes = file.bytes();
     std::optional<OverflowChains> chains;
     ColumnRun run;
-    for (int64_t c = kFirstCandidate; c < length; ++c) {
+    AnchorWindow window(file, AnchorWindow::Kind::DateType, kDate, variant.columns, variant.headerLimit);
+    for (int64_t c = kFirstCandidate; (c = window.nextCandidate(c)) < length; ++c) {
         if (!passesQuickTest(bytes + c)) continue;
         if (!decodeColumnRun(bytes + c, kSmsRules.columns, variant.columns, variant.headerLimit, run)) continue;
         const SqlCellTypeInfo &address = run.types[kAddress];

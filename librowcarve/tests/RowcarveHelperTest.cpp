@@ -214,6 +214,61 @@ TEST(OverflowChains, MemoisedReaderAgreesWithTheCopyingOne) {
     }
 }
 
+// Everything the three entry points return for a file, as text.
+std::vector<std::string> everything(const std::string &path) {
+    std::vector<std::string> out;
+    const std::pair<AndroidROM, double> selections[] = {
+        {ROM_OTHER, 4.4}, {ROM_HUAWEI, 4.2}, {ROM_HUAWEI, 5.1}, {ROM_SAMSUNG, 4.2}, {ROM_SAMSUNG, 4.5}, {ROM_SAMSUNG, 6.0}};
+    for (const auto &[rom, version] : selections) {
+        for (const Sms &s : carveSms(path, version, rom)) out.push_back(testing::PrintToString(s) + s.body);
+        for (const Call &c : carveCalls(path, version, rom)) out.push_back(testing::PrintToString(c));
+    }
+    for (const Contact &c : carveContacts(path)) out.push_back(testing::PrintToString(c));
+    return out;
+}
+
+// Skipping offsets without an anchor must not change any result: compare
+// with testing every offset, on real rows, damaged rows and noise.
+TEST(AnchorWindows, SkipNothingThatWouldBeFound) {
+    TempDir dir;
+    std::string bytes;
+    for (const char *schema : {layout::kSms4, layout::kSms5}) {
+        const std::string path = dir.file("part.db");
+        std::remove(path.c_str());
+        {
+            Database db(path, 1024);
+            db.exec(schema);
+            db.exec(layout::commonCalls(26));
+            db.exec(layout::kContactsData4);
+            for (int i = 0; i < 30; ++i) {
+                const std::string n = std::to_string(5550100 + i);
+                db.exec("INSERT INTO sms (thread_id,address,date,date_sent,read,status,type,body) VALUES (" +
+                        std::to_string(i % 4 + 1) + ",'" + n + "'," + std::to_string(1372000000000 + i * 1000) +
+                        ",0,1,-1," + std::to_string(1 + i % 2) + ",'body " + n + "')");
+                db.exec("INSERT INTO calls (number,date,duration,type,new,name,countryiso,photo_id) VALUES ('" + n + "'," +
+                        std::to_string(1372000000000 + i) + "," + std::to_string(i * 7) + ",1,0,'N" + n + "','US',0)");
+                db.exec("INSERT INTO data (mimetype_id,raw_contact_id,data1) VALUES (" + std::to_string(1 + i % 8) + "," +
+                        std::to_string(i % 9) + ",'v" + n + "')");
+            }
+        }
+        bytes += readFile(path);
+    }
+    std::mt19937 random(11);
+    std::string damaged = bytes;
+    for (int i = 0; i < 3000; ++i) damaged[random() % damaged.size()] = static_cast<char>(random() % 16);
+    std::string noise(20000, '\0');
+    for (char &c : noise) c = static_cast<char>(random() % 4 ? random() % 16 : random());
+    const std::string path = dir.file("mixed.db");
+    writeFile(path, bytes + damaged + noise);
+
+    const std::vector<std::string> skipping = everything(path);
+    rowcarve::AnchorWindow::testEveryOffset = true;
+    const std::vector<std::string> every = everything(path);
+    rowcarve::AnchorWindow::testEveryOffset = false;
+    EXPECT_GT(skipping.size(), 300u);
+    EXPECT_EQ(every, skipping);
+}
+
 class EntryPoints : public testing::Test {
 protected:
     TempDir dir;
