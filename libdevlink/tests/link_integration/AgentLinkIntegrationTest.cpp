@@ -39,8 +39,8 @@ void writeFile(const std::string &path, const std::string &bytes, mode_t mode = 
 class AgentLinkIntegrationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The fixture's small phone, with the test's own files added.
         phonesim::PhoneOptions options;
-        options.profile = "xiaomi-10"; // the demo phone
         // Set only once everything is up, so a failed start fails each test.
         auto agent = std::make_unique<AgentOnPhone>(options);
         auto &phone = agent->phone();
@@ -122,7 +122,7 @@ TEST_F(AgentLinkIntegrationTest, AFileTheAgentMayNotReadGivesErrnoAndTheChannelG
     EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
 }
 
-TEST_F(AgentLinkIntegrationTest, ListsTheDemoPhonesMedia) {
+TEST_F(AgentLinkIntegrationTest, ListsThePhonesMedia) {
     ConnectionPtr media = agent_->media();
     ASSERT_TRUE(media);
     ASSERT_EQ(TestPing(media.get()), 0);
