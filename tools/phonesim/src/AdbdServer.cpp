@@ -109,8 +109,13 @@ void Connection::run()
                 sendToken();
             break;
         }
-        case A_AUTH:
-            if (online_)
+        case A_AUTH: {
+            bool online;
+            {
+                std::lock_guard lock(mutex_);
+                online = online_;
+            }
+            if (online)
                 break;
             if (phone_.authorized)
                 sendConnect();
@@ -118,6 +123,7 @@ void Connection::run()
                 sendToken();
             // AUTH_RSAPUBLICKEY: the phone now shows its dialog and waits.
             break;
+        }
         case A_OPEN: {
             bool online;
             {

@@ -390,3 +390,35 @@ TEST(PhoneSimPhones, PhoneWithRootAdbdOpensAtRootPrompt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhoneSimPhones, DemoPhoneDatabaseComesOutThroughTheRootCopy)
+{
+    PhoneSimFixture sim;
+    PhoneOptions options;
+    options.profile = "xiaomi-10";
+    SimulatedPhone* phone = nullptr;
+    try {
+        phone = &sim.addPhone(options);
+    } catch (const std::runtime_error& e) {
+        if (std::string(e.what()).find("make-demo failed") != std::string::npos)
+            GTEST_SKIP() << "the demo generator cannot make this profile yet: " << e.what();
+        throw;
+    }
+    EXPECT_EQ(sim.shell(*phone, "getprop ro.product.manufacturer").out, "Xiaomi\r\n");
+    const std::string db = "/data/data/com.android.providers.contacts/databases/contacts2.db";
+    // The steps of a pull with root rights: copy in a root shell, open it up, pull, remove.
+    auto r = sim.adb().adb({"-s", phone->serial(), "shell"},
+                           std::string("su\r\n", 5) + "dd  if=" + db + " of=/data/local/tmp/4711\r\n" +
+                               "chmod 777 /data/local/tmp/4711\r\nexit\r\nexit\r\n");
+    EXPECT_NE(r.out.find("records in"), std::string::npos) << r.out;
+    std::string work = phonesim::makeTempDir("phonesim-test");
+    auto pull = sim.adb().adb({"-s", phone->serial(), "pull", "/data/local/tmp/4711", work + "/contacts2.db"});
+    EXPECT_EQ(pull.exitCode, 0) << pull.output();
+    EXPECT_EQ(readFile(work + "/contacts2.db"), readFile(phone->hostPath(db)));
+    EXPECT_EQ(readFile(work + "/contacts2.db").rfind("SQLite format 3", 0), 0u);
+    phonesim::removeTree(work);
+}
+
+}  // namespace
