@@ -115,8 +115,9 @@ TEST(FileServiceTest, ModeTexts) {
     for (const auto &c : cases) {
         int flags = 0;
         EXPECT_EQ(FileService::flagsOfMode(c.mode, &flags), c.valid) << c.mode;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(flags & O_ACCMODE, c.access) << c.mode;
+        }
     }
 }
 
