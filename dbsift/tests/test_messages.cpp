@@ -204,6 +204,9 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
     size_t times = 0;
     for (size_t i = 0; i < analysis->getItemCount(); ++i) times += analysis->getItem(i) == first;
     EXPECT_EQ(times, 3u);
+    size_t deliveries = 0;
+    for (const auto &event : received) deliveries += event.chunk == first;
+    EXPECT_EQ(deliveries, 3u);
     EXPECT_EQ(received.back().total, 8u);
 }
 
