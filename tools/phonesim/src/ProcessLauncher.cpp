@@ -108,9 +108,6 @@ pid_t ProcessLauncher::spawn(const LaunchRequest& request, std::string* error)
     }
     if (pid == 0) {
         setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
         signal(SIGPIPE, SIG_DFL);
         int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0)
@@ -131,6 +128,10 @@ pid_t ProcessLauncher::spawn(const LaunchRequest& request, std::string* error)
                 _exit(127);
             }
         }
+        // Set after the change of user: changing credentials clears it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         execv(request.program.c_str(), argv.data());
         int e = errno;
         (void)!write(errorPipe[1], &e, sizeof e);

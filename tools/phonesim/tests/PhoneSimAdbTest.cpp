@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -418,6 +420,59 @@ TEST(PhoneSimPhones, DemoPhoneDatabaseComesOutThroughTheRootCopy)
     EXPECT_EQ(pull.exitCode, 0) << pull.output();
     EXPECT_EQ(readFile(work + "/contacts2.db"), readFile(phone->hostPath(db)));
     EXPECT_EQ(readFile(work + "/contacts2.db").rfind("SQLite format 3", 0), 0u);
+    phonesim::removeTree(work);
+}
+
+}  // namespace
+
+namespace {
+
+// Connects straight to the phone's own address (no adb forward involved).
+bool phoneListens(const std::string& address, int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+TEST(PhoneSimPhones, PhoneProgramsEndWhenTheSimulatorIsKilled)
+{
+    PhoneSimFixture sim;
+    auto& phone = sim.addPhone();
+    std::string work = phonesim::makeTempDir("phonesim-test");
+    auto adb = [&](const std::vector<std::string>& args, const std::string& input = {}) {
+        std::vector<std::string> full{"-s", phone.serial()};
+        full.insert(full.end(), args.begin(), args.end());
+        return sim.adb().adb(full, input);
+    };
+    // The agent (started as an app) on 10240, a pushed scanner on 10242.
+    adb({"install", "-r", makeServiceApk(work + "/apk")});
+    sim.shell(phone, "am start -n " + kAgentComponent);
+    adb({"push", listenerProgram(), "/data/local/tmp/TestDisk"});
+    adb({"shell"}, std::string("su\r\n", 5) +
+                       "chmod 777 /data/local/tmp/TestDisk\r\ncd /data/local/tmp\r\n"
+                       "./TestDisk --control-port 10242&\r\nexit\r\nexit\r\n");
+    EXPECT_TRUE(waitUntil([&] { return phoneListens(phone.address(), 10240); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return phoneListens(phone.address(), 10242); }, 5000));
+
+    kill(phone.pid(), SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return !phoneListens(phone.address(), 10240); }, 5000)) << "agent survived";
+    EXPECT_TRUE(waitUntil([&] { return !phoneListens(phone.address(), 10242); }, 5000)) << "scanner survived";
     phonesim::removeTree(work);
 }
 
