@@ -545,8 +545,19 @@ PhoneSimFixture::~PhoneSimFixture()
     server_.reset();
 }
 
-SimulatedPhone& PhoneSimFixture::addPhone(const PhoneOptions& options)
+SimulatedPhone& PhoneSimFixture::addPhone(const PhoneOptions& requested)
 {
+    // Phones of one fixture never share an address (their agents use the same ports).
+    PhoneOptions options = requested;
+    if (options.phoneAddress.empty()) {
+        static int next = int(getpid() % 250);
+        for (bool taken = true; taken;) {
+            options.phoneAddress = "127.0.0." + std::to_string(2 + next++ % 250);
+            taken = false;
+            for (const auto& phone : phones_)
+                taken |= phone->address() == options.phoneAddress;
+        }
+    }
     phones_.push_back(std::make_unique<SimulatedPhone>(options));
     SimulatedPhone& phone = *phones_.back();
     if (options.connect && options.debugging) {
