@@ -82,6 +82,17 @@ void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *recor
     AnchorWindow window(file, AnchorWindow::Kind::ThreeBooleans, kIsReadOnly, kDataColumns, kHeaderLimit);
     for (int64_t c = 0; (c = window.nextCandidate(c)) < length; ++c) {
         if (!quickTest.passes[bytes[c + 1]]) continue;
+        // The three boolean columns checked first, where they must lie:
+        // most candidates fail here, before the whole run is decoded.
+        const SqlCellTypeInfo packageId = decodeSerialType(bytes + c);
+        if (packageId.typeBytes > 3) continue;
+        const int64_t rawContactAt = c + packageId.typeBytes + 1;
+        const int64_t booleansAt = rawContactAt + decodeSerialType(bytes + rawContactAt).typeBytes;
+        if ((bytes[booleansAt] | 1) != 9 || (bytes[booleansAt + 1] | 1) != 9 || (bytes[booleansAt + 2] | 1) != 9) continue;
+        const SqlCellTypeInfo dataVersion = decodeSerialType(bytes + booleansAt + 3);
+        if (!kDataRules.columns[kDataVersion].accepts(dataVersion) ||
+            !kDataRules.columns[kData1].accepts(decodeSerialType(bytes + booleansAt + 3 + dataVersion.typeBytes)))
+            continue;
         if (!decodeColumnRun(bytes + c, kDataRules.columns, kDataColumns, kHeaderLimit, run)) continue;
         const SqlCellTypeInfo &data1 = run.types[kData1];
         if (!file.holds(c + run.valueOffset[kData1], data1.contentSize)) continue;

@@ -248,8 +248,35 @@ bool getOverFlowPageData(const unsigned char *file, int64_t fileLength, uint32_t
     }
 }
 
+namespace {
+
+// Writes value in at least `width` digits; returns the end.
+char *putNumber(char *at, int64_t value, int width) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) *at++ = digits[--n];
+    return at;
+}
+
+}  // namespace
+
 void strTimeFromSecond(char *text, int32_t seconds) {
-    std::snprintf(text, 24, "%02d:%02d:%02d", seconds / 3600, (seconds % 3600) / 60, seconds % 60);
+    if (seconds < 0) {
+        std::snprintf(text, 24, "%02d:%02d:%02d", seconds / 3600, (seconds % 3600) / 60, seconds % 60);
+        return;
+    }
+    // The same text as the printf form, without its cost per record.
+    char *at = putNumber(text, seconds / 3600, 2);
+    *at++ = ':';
+    at = putNumber(at, seconds % 3600 / 60, 2);
+    *at++ = ':';
+    at = putNumber(at, seconds % 60, 2);
+    *at = 0;
 }
 
 int strTimeFromTimestampAndroid(char *text, const unsigned char *bytes, int32_t size) {
@@ -259,7 +286,20 @@ int strTimeFromTimestampAndroid(char *text, const unsigned char *bytes, int32_t 
     if (millis >= 10000000000000ULL) return 0;
     const time_t seconds = static_cast<time_t>(millis / 1000);
     struct tm local {};
-    if (localtime_r(&seconds, &local) != nullptr) std::strftime(text, 24, "%Y-%m-%d %H:%M:%S", &local);
+    if (localtime_r(&seconds, &local) == nullptr) return 0;
+    // "%Y-%m-%d %H:%M:%S"; years here run from 1969 to 2286.
+    char *at = putNumber(text, int64_t{local.tm_year} + 1900, 4);
+    *at++ = '-';
+    at = putNumber(at, local.tm_mon + 1, 2);
+    *at++ = '-';
+    at = putNumber(at, local.tm_mday, 2);
+    *at++ = ' ';
+    at = putNumber(at, local.tm_hour, 2);
+    *at++ = ':';
+    at = putNumber(at, local.tm_min, 2);
+    *at++ = ':';
+    at = putNumber(at, local.tm_sec, 2);
+    *at = 0;
     return 0;
 }
 
