@@ -343,8 +343,9 @@ extern "C" HANDSET_API int AnGetMtpCount(void)
         return static_cast<int>(n);
     }
     int count = 0;
+    handset::MtpDeviceProbe probe = handset::CurrentMtpDeviceProbe();
     for (ssize_t i = 0; i < n; i++)
-        if (handset::ProbeMtpDevice(devices[i]))
+        if (probe(devices[i]))
             count++;
     libusb_free_device_list(devices, 1);
     libusb_exit(nullptr);

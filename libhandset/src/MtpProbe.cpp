@@ -1,5 +1,6 @@
 #include "MtpProbe.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -84,51 +85,6 @@ bool MicrosoftDescriptorSaysMtp(MtpProbeUsb &usb)
     return true;
 }
 
-class LibusbProbe : public MtpProbeUsb {
-public:
-    explicit LibusbProbe(libusb_device *device) : device_(device) {}
-    ~LibusbProbe() override { Close(); }
-
-    int DeviceDescriptor(libusb_device_descriptor *out) override
-    {
-        return libusb_get_device_descriptor(device_, out);
-    }
-    bool Open() override { return libusb_open(device_, &handle_) == LIBUSB_SUCCESS; }
-    void Close() override
-    {
-        if (handle_)
-            libusb_close(handle_);
-        handle_ = nullptr;
-    }
-    int ConfigDescriptor(uint8_t index, libusb_config_descriptor **out) override
-    {
-        return libusb_get_config_descriptor(device_, index, out);
-    }
-    void FreeConfigDescriptor(libusb_config_descriptor *config) override
-    {
-        libusb_free_config_descriptor(config);
-    }
-    int StringDescriptorAscii(uint8_t index, unsigned char *data, int length) override
-    {
-        return libusb_get_string_descriptor_ascii(handle_, index, data, length);
-    }
-    int KernelDriverActive(int interfaceNumber) override
-    {
-        return libusb_kernel_driver_active(handle_, interfaceNumber);
-    }
-    int ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
-                        unsigned char *data, uint16_t length, unsigned int timeoutMs) override
-    {
-        return libusb_control_transfer(handle_, requestType, request, value, index, data, length,
-                                       timeoutMs);
-    }
-    int ClearHalt(unsigned char endpoint) override { return libusb_clear_halt(handle_, endpoint); }
-
-private:
-    libusb_device *device_;
-    libusb_device_handle *handle_ = nullptr;
-};
-
 } // namespace
 
 bool ProbeMtpDevice(MtpProbeUsb &usb)
@@ -160,6 +116,71 @@ bool ProbeMtpDevice(libusb_device *device)
 {
     LibusbProbe probe(device);
     return ProbeMtpDevice(probe);
+}
+
+namespace {
+std::atomic<MtpDeviceProbe> s_probe{nullptr};
+}
+
+void SetMtpDeviceProbe(MtpDeviceProbe probe)
+{
+    s_probe.store(probe);
+}
+
+MtpDeviceProbe CurrentMtpDeviceProbe()
+{
+    MtpDeviceProbe probe = s_probe.load();
+    return probe ? probe : static_cast<MtpDeviceProbe>(ProbeMtpDevice);
+}
+
+int LibusbProbe::DeviceDescriptor(libusb_device_descriptor *out)
+{
+    return libusb_get_device_descriptor(device_, out);
+}
+
+bool LibusbProbe::Open()
+{
+    return libusb_open(device_, &handle_) == LIBUSB_SUCCESS;
+}
+
+void LibusbProbe::Close()
+{
+    if (handle_)
+        libusb_close(handle_);
+    handle_ = nullptr;
+}
+
+int LibusbProbe::ConfigDescriptor(uint8_t index, libusb_config_descriptor **out)
+{
+    return libusb_get_config_descriptor(device_, index, out);
+}
+
+void LibusbProbe::FreeConfigDescriptor(libusb_config_descriptor *config)
+{
+    libusb_free_config_descriptor(config);
+}
+
+int LibusbProbe::StringDescriptorAscii(uint8_t index, unsigned char *data, int length)
+{
+    return libusb_get_string_descriptor_ascii(handle_, index, data, length);
+}
+
+int LibusbProbe::KernelDriverActive(int interfaceNumber)
+{
+    return libusb_kernel_driver_active(handle_, interfaceNumber);
+}
+
+int LibusbProbe::ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value,
+                                 uint16_t index, unsigned char *data, uint16_t length,
+                                 unsigned int timeoutMs)
+{
+    return libusb_control_transfer(handle_, requestType, request, value, index, data, length,
+                                   timeoutMs);
+}
+
+int LibusbProbe::ClearHalt(unsigned char endpoint)
+{
+    return libusb_clear_halt(handle_, endpoint);
 }
 
 } // namespace handset

@@ -24,6 +24,28 @@ public:
     virtual int ClearHalt(unsigned char endpoint) = 0;
 };
 
+/* The seam over a real libusb device (opened by Open). */
+class LibusbProbe : public MtpProbeUsb {
+public:
+    explicit LibusbProbe(libusb_device *device) : device_(device) {}
+    ~LibusbProbe() override { Close(); }
+
+    int DeviceDescriptor(libusb_device_descriptor *out) override;
+    bool Open() override;
+    void Close() override;
+    int ConfigDescriptor(uint8_t index, libusb_config_descriptor **out) override;
+    void FreeConfigDescriptor(libusb_config_descriptor *config) override;
+    int StringDescriptorAscii(uint8_t index, unsigned char *data, int length) override;
+    int KernelDriverActive(int interfaceNumber) override;
+    int ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                        unsigned char *data, uint16_t length, unsigned int timeoutMs) override;
+    int ClearHalt(unsigned char endpoint) override;
+
+protected:
+    libusb_device *device_;
+    libusb_device_handle *handle_ = nullptr;
+};
+
 /* libmtp's test: does the device offer MTP (an interface named "MTP", or a
  * Microsoft OS descriptor with an "MTP" compatible ID)? The device is
  * opened for the test and closed again before the answer. */
@@ -31,6 +53,12 @@ bool ProbeMtpDevice(MtpProbeUsb &usb);
 
 /* The probe applied to a real libusb device. */
 bool ProbeMtpDevice(libusb_device *device);
+
+/* The probe AnGetMtpCount applies to each device; tests may replace it
+ * (nullptr restores ProbeMtpDevice). */
+using MtpDeviceProbe = bool (*)(libusb_device *device);
+void SetMtpDeviceProbe(MtpDeviceProbe probe);
+MtpDeviceProbe CurrentMtpDeviceProbe();
 
 } // namespace handset
 

@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -90,5 +93,17 @@ struct ProgressLog {
         return done;
     }
 };
+
+/* Polls `condition` every 10 ms for up to `seconds`. */
+inline bool WaitFor(const std::function<bool()> &condition, int seconds = 20)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 } // namespace handset_test

@@ -103,16 +103,4 @@ inline bool Exists(const std::string &path)
     return stat(path.c_str(), &st) == 0;
 }
 
-/* Polls `condition` every 10 ms for up to `seconds`. */
-inline bool WaitFor(const std::function<bool()> &condition, int seconds = 20)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 } // namespace handset_test
