@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,17 @@ bool validProgramName(const std::string& name)
 {
     return !name.empty() && name.find('/') == std::string::npos && name != "." && name != ".." &&
            name != kManifestName;
+}
+
+// Programs started as nobody must be able to reach the phone root: every
+// folder above it gets the "search" bit for others (nothing else changes).
+void makeReachableForOthers(const std::string& folder)
+{
+    for (fs::path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        struct stat st;
+        if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(st.st_mode & S_IXOTH))
+            chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH);
+    }
 }
 
 }  // namespace
@@ -97,9 +109,10 @@ bool Phone::load(const std::string& dir, std::string* error)
     if (values.count("storage") && !values["storage"].empty())
         storage_ = dir_ + "/" + values["storage"];
     fs::create_directories(stateDir_ + "/packages", ec);
-    // Programs run as an unprivileged user must be able to reach the phone.
     chmod(stateDir_.c_str(), 0755);
     chmod((stateDir_ + "/packages").c_str(), 0755);
+    if (geteuid() == 0)
+        makeReachableForOthers(rootDir_);
     return true;
 }
 
