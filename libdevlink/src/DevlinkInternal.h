@@ -47,9 +47,11 @@ bool FormatCommand(char *buffer, size_t capacity, const char *format, ...)
 // second). Once the child has ended, what is already in the pipes is read
 // and collecting stops, even if a grandchild (an adb server it started)
 // still holds a pipe open. The child is always reaped. Closes the fds.
+// `giveUp`, when given, is asked while waiting; true stops the child as if
+// its second had run out.
 using ChunkSink = std::function<void(const char *data, size_t length)>;
 void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSignal,
-                  const ChunkSink &sink);
+                  const ChunkSink &sink, const std::function<bool()> &giveUp = nullptr);
 
 // Writes all of `data` to a pipe without letting a closed reader raise
 // SIGPIPE in the process. False when the pipe refused.

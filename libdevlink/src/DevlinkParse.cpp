@@ -40,6 +40,12 @@ std::string_view FirstLine(std::string_view text) {
 bool IsDeviceNotFound(std::string_view output) {
     constexpr std::string_view classic = "error: device not found";
     if (output.substr(0, classic.size()) == classic) return true;
+    // What adb 29 prints instead for some commands (uninstall) before it
+    // waits for the phone; the task runner stops it when the phone stays away.
+    // Only when nothing followed: a phone that came back lets adb go on.
+    constexpr std::string_view waiting = "- waiting for device -";
+    if (output.substr(0, waiting.size()) == waiting)
+        return output.find_first_not_of(" \r\n", waiting.size()) == std::string_view::npos;
     constexpr std::string_view named = "error: device '";
     if (output.substr(0, named.size()) != named) return false;
     std::string_view line = FirstLine(output);
@@ -117,7 +123,9 @@ int InstallResult(std::string_view output) {
 }
 
 int StartActivityResult(std::string_view output) {
-    return Contains(output, "Starting: Intent") ? 0 : -1;
+    // am prints "Starting: Intent" before it finds out that the activity does
+    // not exist ("Error type 3\nError: Activity class {...} does not exist.").
+    return Contains(output, "Starting: Intent") && !Contains(output, "Error:") ? 0 : -1;
 }
 
 bool ParseTopActivity(std::string_view output, std::string &component) {

@@ -12,8 +12,9 @@
 
 namespace devlink {
 
-// "error: device not found" (classic adb) or "error: device 'SERIAL' not
-// found" (adb 29) at the beginning of the output.
+// "error: device not found" (classic adb), "error: device 'SERIAL' not
+// found" (adb 29) or "- waiting for device -" (adb 29 for a phone it no
+// longer knows, when the wait was given up) at the beginning of the output.
 bool IsDeviceNotFound(std::string_view output);
 
 // Output of " devices": begins with the header and is not the bare header

@@ -88,7 +88,7 @@ bool FormatCommand(char *buffer, size_t capacity, const char *format, ...) {
 }
 
 void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSignal,
-                  const ChunkSink &sink) {
+                  const ChunkSink &sink, const std::function<bool()> &giveUp) {
     for (int fd : readFds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     auto drainAvailable = [&](int &fd) {
@@ -108,7 +108,7 @@ void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSi
         }
     };
 
-    const int64_t stopAt = NowMs() + 1000;
+    int64_t stopAt = NowMs() + 1000;
     int64_t killAt = -1;
     bool exited = false;
     for (;;) {
@@ -121,6 +121,10 @@ void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSi
             for (int &fd : readFds)
                 if (fd >= 0) drainAvailable(fd);
             break;
+        }
+        if (waitExit && giveUp && giveUp()) {
+            waitExit = false;
+            stopAt = NowMs();
         }
         if (!waitExit) {
             int64_t now = NowMs();

@@ -11,8 +11,10 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 extern char **environ;
 
@@ -48,6 +50,9 @@ std::vector<std::string> SplitCommandLine(const char *commandLine) {
 }
 
 namespace {
+
+constexpr const char *kWaitingForDevice = "- waiting for device -";
+constexpr auto kWaitForVanishedPhone = std::chrono::seconds(5);
 
 // A pipe whose ends do not leak into other children; tried five times.
 bool MakePipe(int ends[2]) {
@@ -118,8 +123,22 @@ std::string ocCommand::startForCommand(const char *commandLine, bool isWaitExit)
         return result;
     }
     task = pid;
-    CollectChild(pid, {output[0], error[0]}, isWaitExit, SIGTERM,
-                 [this](const char *data, size_t length) { append(data, length); });
+    // For a phone that has gone, some adb commands (uninstall among them)
+    // print "- waiting for device -" and wait for it forever, holding the
+    // adb lock. Give the phone a few seconds to come back, then stop adb.
+    std::string recent;
+    std::optional<std::chrono::steady_clock::time_point> waitingSince;
+    auto collect = [&](const char *data, size_t length) {
+        append(data, length);
+        recent.append(data, length);
+        if (!waitingSince && recent.find(kWaitingForDevice) != std::string::npos)
+            waitingSince = std::chrono::steady_clock::now();
+        if (recent.size() > 64) recent.erase(0, recent.size() - 64);
+    };
+    auto phoneNeverCame = [&] {
+        return waitingSince && std::chrono::steady_clock::now() - *waitingSince > kWaitForVanishedPhone;
+    };
+    CollectChild(pid, {output[0], error[0]}, isWaitExit, SIGTERM, collect, phoneNeverCame);
     taskfinished = true;
     task = -1;
     std::printf("User environment task complete\n");

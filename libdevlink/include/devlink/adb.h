@@ -117,8 +117,8 @@ DEVLINK_API int AdbInstallPackage(const char *serial, const char *packageFile);
 /* 0 the phone is gone; 2 permission denied; 1 otherwise (also on success). */
 DEVLINK_API int AdbUninstallPackage(const char *serial, const char *packageName);
 
-/* "am start -n COMPONENT": 0 when the phone answered "Starting: Intent", else
- * -1. `component` may carry further am arguments. */
+/* "am start -n COMPONENT": 0 when the phone answered "Starting: Intent" and
+ * no error, else -1. `component` may carry further am arguments. */
 DEVLINK_API int AdbStartActivity(const char *serial, const char *component);
 DEVLINK_API int AdbForceStopApp(const char *serial, const char *packageName);
 

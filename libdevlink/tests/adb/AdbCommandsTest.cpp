@@ -1,5 +1,6 @@
 // File, package and port commands against a stand-in adb.
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -138,6 +139,14 @@ TEST_F(Commands, InstallAndUninstallResults) {
     answerError("-s G uninstall com.x", "error: device 'G' not found\n");
     EXPECT_EQ(AdbUninstallPackage("G", "com.x"), 0);
     EXPECT_EQ(calls().back(), (Args{"-s", "G", "uninstall", "com.x"}));
+}
+
+TEST_F(Commands, UninstallOfAPhoneThatStaysAwayDoesNotWaitForever) {
+    // adb 29 waits for a phone it no longer knows instead of failing.
+    writeScript("echo '- waiting for device -' >&2; exec sleep 60\n");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AdbUninstallPackage("GONE", "com.x"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(Commands, ActivitiesAndForward) {

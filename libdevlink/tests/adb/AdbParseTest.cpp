@@ -61,6 +61,8 @@ TEST(DeviceNotFound, RecognisesBothWordings) {
     EXPECT_FALSE(IsDeviceNotFound("error: device 'ABC' offline\nnot found\n"));
     EXPECT_FALSE(IsDeviceNotFound("* daemon started successfully\nerror: device not found\n"));
     EXPECT_FALSE(IsDeviceNotFound(""));
+    EXPECT_TRUE(IsDeviceNotFound("- waiting for device -\n"));  // given up by the runner
+    EXPECT_FALSE(IsDeviceNotFound("- waiting for device -\nSuccess\r\n"));  // it came back
 }
 
 TEST(Listing, Validity) {
@@ -145,6 +147,12 @@ TEST(Classification, TablesOfEdgeTexts) {
 TEST(Activity, StartAndTopActivityTexts) {
     EXPECT_EQ(StartActivityResult("Starting: Intent { cmp=a/b.C }\n"), 0);
     EXPECT_EQ(StartActivityResult("Error type 3\nError: Activity class {a/b.C} does not exist.\n"), -1);
+    EXPECT_EQ(StartActivityResult("Starting: Intent { cmp=a/b.C }\r\nError type 3\r\n"
+                                  "Error: Activity class {a/b.C} does not exist.\r\n"),
+              -1);
+    EXPECT_EQ(StartActivityResult("Starting: Intent { cmp=a/b.C }\nWarning: Activity not started, its current "
+                                  "task has been brought to the front\n"),
+              0);
     EXPECT_EQ(StartActivityResult(""), -1);
 
     std::string component = "untouched";
