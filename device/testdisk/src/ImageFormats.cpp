@@ -28,9 +28,9 @@ bool findNextMarker(StreamCursor& c, uint64_t off, uint64_t& marker) {
     constexpr size_t kSector = 512;
     for (;;) {
         if (off % kSector == 0) {
+            // (The last bytes before the limit have no room for a header.)
             const uint8_t* head = c.at(off, kHeadBytes);
-            if (!head) return false;
-            if (startsKnownFile(head)) return false;
+            if (head && startsKnownFile(head)) return false;
             if (off % 4096 == 0) {
                 const uint8_t* block = c.at(off, 4096);
                 if (block && isZeroes(block, 4096)) return false;

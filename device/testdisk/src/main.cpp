@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     }
 
     if (server.devicePath.empty()) server.devicePath = defaultDevice();
-    if (restoreGiven) server.restorePhoneDir = restoreDir;
+    if (restoreGiven) server.restorePhoneDir = restoreDir.empty() || restoreDir[0] != '/' ? "/" + restoreDir : restoreDir;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     server.restoreHostDir = (root == "/" ? "" : root) + server.restorePhoneDir;
 
