@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -176,6 +177,21 @@ TEST_F(PreparedPhoneTest, WhatsAppMediaPulledFromTheClassicPlace)
     std::string local = workDir_ + "/whats dir";
     EXPECT_EQ(device_->AnPullWhatsDir(local.c_str()), 0);
     EXPECT_EQ(ReadFile(local + "/WhatsApp Images/IMG-20240101-WA0001.jpg"), "jpeg-bytes");
+}
+
+TEST_F(PreparedPhoneTest, MediaCatalogueListsThePhonesPhotos)
+{
+    MediaBean head{};
+    uint32_t count = 0;
+    ASSERT_EQ(device_->AnListPhotos(&head, &count), 0);
+    std::vector<std::string> paths;
+    for (MediaBean *bean = head.next; bean; bean = bean->next)
+        paths.push_back(bean->path);
+    MediaBeanFreeChain(&head);
+    EXPECT_EQ(count, paths.size());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/sdcard/DCIM/Camera/IMG_20240101_120000.jpg"), paths.end());
+    /* A bare file name cannot be added: nothing is sent. */
+    EXPECT_EQ(device_->AnAddPhoto("bare.jpg", nullptr, nullptr), -1);
 }
 
 TEST(DevicePreparationTest, PhoneWithAgentIsForceStoppedAndStartedWithoutInstall)
