@@ -377,14 +377,48 @@ void AdbdServer::dropConnections()
 void AdbdServer::applySwitches()
 {
     bool want = phone_.plugged && phone_.debugging;
+    bool was;
     {
         std::unique_lock lock(mutex_);
+        was = wantListening_;
         wantListening_ = want;
         unsigned ticket = ++requested_;
         applied_.wait_for(lock, std::chrono::seconds(2), [&] { return done_ >= ticket || stopping_; });
     }
     if (!want)
         dropConnections();
+    if (want != was)
+        announce(want);
+}
+
+void AdbdServer::announce(bool present)
+{
+    if (announcePort_ <= 0)
+        return;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(announcePort_));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        std::string request = std::string(present ? "host:connect:" : "host:disconnect:") + "127.0.0.1:" +
+                              std::to_string(port_);
+        char length[5];
+        snprintf(length, sizeof length, "%04x", unsigned(request.size()));
+        std::string message = length + request;
+        if (writeAll(fd, message.data(), message.size())) {
+            // Wait for the answer so the change has happened when we return.
+            char answer[256];
+            while (::read(fd, answer, sizeof answer) > 0) {
+            }
+        }
+    }
+    ::close(fd);
 }
 
 void AdbdServer::authorizePending()
@@ -409,11 +443,20 @@ void AdbdServer::reboot()
         applied_.wait_for(lock, std::chrono::seconds(2), [&] { return done_ >= ticket || stopping_; });
     }
     dropConnections();
+    announce(false);
     phone_.stopAllPrograms();
     std::thread([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        std::lock_guard lock(mutex_);
-        rebooting_ = false;
+        bool present;
+        {
+            std::unique_lock lock(mutex_);
+            rebooting_ = false;
+            present = wantListening_;
+            unsigned ticket = ++requested_;
+            applied_.wait_for(lock, std::chrono::seconds(2), [&] { return done_ >= ticket || stopping_; });
+        }
+        if (present)
+            announce(true);
     }).detach();
 }
 

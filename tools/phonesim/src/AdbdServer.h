@@ -36,13 +36,21 @@ public:
 
     void forget(Connection* connection);
 
+    // The adb server to tell when the phone comes and goes (0: none). A
+    // network phone that drops stays "offline" in adb for a while; a USB
+    // phone vanishes at once. Telling the server "disconnect" on unplug and
+    // "connect" on plug gives that behaviour.
+    void setAnnounceServerPort(int port) { announcePort_ = port; }
+
 private:
     bool openListener(std::string* error);
+    void announce(bool present);
     void acceptLoop();
     void dropConnections();
 
     Phone& phone_;
     int port_;
+    int announcePort_ = 0;
     std::mutex mutex_;
     std::condition_variable applied_;
     int listenFd_ = -1;

@@ -3,7 +3,7 @@
 //
 //   phonesim make-demo DIR [--profile NAME]
 //   phonesim run DIR --port N [--unauthorized] [--unrooted] [--debugging-off] [--adb-root]
-//                [--control SOCKET] [--phone-address 127.0.0.N]
+//                [--control SOCKET] [--phone-address 127.0.0.N] [--announce-to ADB_SERVER_PORT]
 //   phonesim control SOCKET authorize|unplug|plug|root on|root off|
 //                           debugging on|debugging off|reboot|status|quit
 
@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -28,8 +29,9 @@ int usage()
 {
     fprintf(stderr,
             "usage: phonesim make-demo DIR [--profile samsung-4.4|generic-6.0|xiaomi-10|generic-13]\n"
-            "       phonesim run DIR --port N [--unauthorized] [--unrooted] [--debugging-off] [--adb-root]\n"
-            "                    [--control SOCKET] [--phone-address 127.0.0.N]\n"
+            "       phonesim run DIR --port N [--unauthorized] [--unrooted] [--debugging-off]\n"
+            "                    [--adb-root] [--control SOCKET] [--phone-address 127.0.0.N]\n"
+            "                    [--announce-to ADB_SERVER_PORT]  (default: $ANDROID_ADB_SERVER_PORT)\n"
             "       phonesim control SOCKET authorize|unplug|plug|root on|root off|debugging on|\n"
             "                               debugging off|reboot|status|quit\n");
     return 2;
@@ -71,6 +73,10 @@ int run(const std::vector<std::string>& args)
     int port = -1;
     std::string controlPath, address;
     bool unauthorized = false, unrooted = false, debuggingOff = false, adbRoot = false;
+    // A private adb server (tests, demo) is told when the phone comes and goes.
+    int announcePort = 0;
+    if (const char* serverPort = getenv("ANDROID_ADB_SERVER_PORT"))
+        announcePort = atoi(serverPort);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -88,6 +94,12 @@ int run(const std::vector<std::string>& args)
             unauthorized = true;
         } else if (a == "--unrooted") {
             unrooted = true;
+        } else if (a == "--announce-to" && hasValue) {
+            try {
+                announcePort = std::stoi(args[++i]);
+            } catch (...) {
+                return usage();
+            }
         } else if (a == "--adb-root") {
             adbRoot = true;
         } else if (a == "--debugging-off") {
@@ -128,6 +140,7 @@ int run(const std::vector<std::string>& args)
         phone.adbRoot = true;
 
     AdbdServer server(phone, port);
+    server.setAnnounceServerPort(announcePort);
     if (!server.start(&error)) {
         fprintf(stderr, "phonesim: %s\n", error.c_str());
         return 1;

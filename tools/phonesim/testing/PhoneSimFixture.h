@@ -90,9 +90,10 @@ public:
     std::string state(const std::string& serial) const;
     // Polls until the state is reached ("" = not listed); false on timeout.
     bool waitForState(const std::string& serial, const std::string& state, int timeoutMs = 10000) const;
-    // adb retries a dropped network device only every ten seconds or so;
-    // after "plug" or a reboot this reconnects at once (disconnect, then
-    // connect until the serial is in `state`). False on timeout.
+    // Disconnects and connects again until the serial is in `state` (false
+    // on timeout). Simulated phones tell this server themselves when they
+    // are unplugged, plugged or rebooted; this is for a phone whose link was
+    // dropped some other way (adb then keeps it "offline" while it retries).
     bool reattach(const std::string& serial, const std::string& state = "device", int timeoutMs = 15000) const;
     void killServer() const;
     void startServer() const;

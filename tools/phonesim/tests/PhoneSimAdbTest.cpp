@@ -295,8 +295,8 @@ TEST_F(PhoneSimAdbTest, PushedScannerStartsInTheBackgroundFromARootShell)
     adb({"forward", "--remove", "tcp:" + std::to_string(hostPort)});
     // A reboot ends the phone's programs and the phone comes back.
     adb({"reboot"});
-    EXPECT_TRUE(sim_->adb().waitForState(phone_->serial(), "offline", 5000));
-    EXPECT_TRUE(sim_->adb().reattach(phone_->serial()));
+    EXPECT_TRUE(sim_->adb().waitForState(phone_->serial(), "", 5000));
+    EXPECT_TRUE(sim_->adb().waitForState(phone_->serial(), "device", 10000));
     EXPECT_EQ(request(hostPort, "PING", 300), "");
 }
 
@@ -328,27 +328,23 @@ TEST(PhoneSimPhones, UnplugRemovesThePhoneAndPlugBringsItBack)
 {
     PhoneSimFixture sim;
     auto& phone = sim.addPhone();
+    // Like a USB phone, it leaves adb's listing at once and comes back at once
+    // (the simulator tells the private adb server).
     ASSERT_EQ(phone.control("unplug"), "ok");
-    // adb keeps a dropped network device as "offline" while it retries; the
-    // device listing of the system skips such lines.
-    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "offline", 5000) ||
-                sim.adb().state(phone.serial()).empty());
+    EXPECT_EQ(sim.adb().state(phone.serial()), "");
     EXPECT_NE(sim.shell(phone, "id").exitCode, 0);
     ASSERT_EQ(phone.control("plug"), "ok");
-    // adb retries a dropped connection by itself about every ten seconds.
-    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "device", 25000));
-    ASSERT_EQ(phone.control("unplug"), "ok");
-    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "offline", 5000));
-    ASSERT_EQ(phone.control("plug"), "ok");
-    EXPECT_TRUE(sim.adb().reattach(phone.serial()));
+    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "device", 5000));
     EXPECT_EQ(sim.shell(phone, "getprop ro.product.model").out, "Redmi Note 8\r\n");
 
+    // With USB debugging off the phone is plugged in but adb cannot see it.
     ASSERT_EQ(phone.control("debugging off"), "ok");
-    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "offline", 5000));
+    EXPECT_EQ(sim.adb().state(phone.serial()), "");
+    ASSERT_EQ(phone.control("plug"), "ok");
+    EXPECT_EQ(sim.adb().state(phone.serial()), "");
     ASSERT_EQ(phone.control("debugging on"), "ok");
-    sim.adb().disconnect(phone.serial());
-    sim.adb().connect(phone.serial());
-    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "device"));
+    EXPECT_TRUE(sim.adb().waitForState(phone.serial(), "device", 5000));
+
 }
 
 TEST(PhoneSimPhones, TwoPhonesAtOnceEachWithItsOwnAddress)
