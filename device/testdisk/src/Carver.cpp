@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t kReadSize = 4u << 20;
 constexpr uint64_t kSector = 512;
+constexpr uint64_t kSkipOnReadError = 1u << 20;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 // mkdir -p; returns 0 or the system error number.
@@ -80,6 +81,7 @@ bool Carver::restore(uint64_t at, uint64_t size, const char* extension) {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        writeFailure_ = errno;
         events_.onError(errno);
         return false;
     }
@@ -110,6 +112,7 @@ bool Carver::restore(uint64_t at, uint64_t size, const char* extension) {
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) {
         ::unlink(path.c_str());
+        if (failure != EIO) writeFailure_ = failure;  // EIO: the device, not the folder
         events_.onError(failure);
         return false;
     }
@@ -134,14 +137,20 @@ uint64_t Carver::run() {
         size_t want = static_cast<size_t>(std::min<uint64_t>(kReadSize, total - pos));
         size_t got = area_.read(pos, buffer.data(), want);
         if (got == 0) {
-            events_.onError(EIO);
-            return restored_;
+            // An unreadable stretch: say so once, and go on past it.
+            if (!readFailureReported_) events_.onError(EIO);
+            readFailureReported_ = true;
+            pos += std::min<uint64_t>(kSkipOnReadError, total - pos);
+            continue;
         }
         // Zero padding: signature checks near the end never read garbage.
         std::memset(buffer.data() + got, 0, kHeadBytes);
         uint64_t next = pos + got;
         for (size_t off = 0; off < got; off += kSector) {
             uint64_t size = tryCarve(pos + off, buffer.data() + off);
+            // A restore folder that cannot take files (full, read-only)
+            // ends the scan: every later file would fail the same way.
+            if (writeFailure_ != 0) return restored_;
             if (size == 0) continue;
             uint64_t after = (pos + off + size + kSector - 1) / kSector * kSector;
             if (after >= pos + got) {

@@ -50,6 +50,8 @@ private:
     ScanEvents& events_;
     unsigned ioPauseMs_;
     uint64_t restored_ = 0;
+    int writeFailure_ = 0;  // errno of a failed write into the restore folder
+    bool readFailureReported_ = false;
     // Size and content hash of each restored file: the same bytes found
     // twice are restored once.
     std::unordered_set<uint64_t> seen_;

@@ -167,12 +167,20 @@ TEST(RawDeviceScan, FindsFilesAtSectorBoundariesWithoutFileSystem) {
     for (size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(readFile(out.lines[i]), placed[i].bytes);
 }
 
-TEST(StandaloneErrors, MissingImageFailsWithCountZero) {
+TEST(StandaloneErrors, MissingImageOrUnusableFolderFailsWithCountZero) {
     TempDir work;
-    ScanOutput out = runStandalone(work.path() + "/absent.img", work.path() + "/out");
-    EXPECT_NE(out.status, 0);
-    ASSERT_FALSE(out.lines.empty());
-    EXPECT_EQ(out.lines.back(), "0");
+    writeFile(work.path() + "/image.img", Bytes(1 << 20, 0));
+    writeFile(work.path() + "/file", Bytes{1});
+    const std::pair<std::string, std::string> cases[] = {
+        {work.path() + "/absent.img", work.path() + "/out"},
+        {work.path() + "/image.img", work.path() + "/file/out"},  // a file where a folder should be
+    };
+    for (const auto& [image, folder] : cases) {
+        ScanOutput out = runStandalone(image, folder);
+        EXPECT_NE(out.status, 0) << image << " " << folder;
+        ASSERT_FALSE(out.lines.empty());
+        EXPECT_EQ(out.lines.back(), "0");
+    }
 }
 
 }  // namespace
