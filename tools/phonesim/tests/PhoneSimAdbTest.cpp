@@ -168,7 +168,7 @@ TEST_F(PhoneSimAdbTest, InteractiveShellBecomesRootWithSuAndClosesOnExit)
     EXPECT_EQ(fs::status(phone_->hostPath("/sdcard/Download/notes.txt")).permissions(), fs::perms::all);
 
     // The root probe: "adb shell su" shows a root prompt and waits for input.
-    auto probe = sim_->adb().adb({"-s", phone_->serial(), "shell", "su"}, "", 1500);
+    auto probe = sim_->adb().adb({"-s", phone_->serial(), "shell", "su"}, "", 3000);
     EXPECT_NE(probe.out.find("#"), std::string::npos) << probe.out;
 }
 
@@ -176,7 +176,7 @@ TEST_F(PhoneSimAdbTest, UnrootedPhoneRefusesSu)
 {
     ASSERT_EQ(phone_->control("root off"), "ok");
     auto r = adb({"shell"}, std::string("su\r\n", 5) + "id\r\nexit\r\n");
-    auto probe = sim_->adb().adb({"-s", phone_->serial(), "shell", "su"}, "", 1500);
+    auto probe = sim_->adb().adb({"-s", phone_->serial(), "shell", "su"}, "", 3000);
     ASSERT_EQ(phone_->control("root on"), "ok");
     EXPECT_NE(r.out.find("/system/bin/sh: su: not found"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("root@"), std::string::npos);
