@@ -119,6 +119,20 @@ TEST(WhatsappStores, NewWithLidIdentities) {
                         "lid");
 }
 
+TEST(WhatsappStores, NewWithoutMediaTableKeepsTheTexts) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillNew(store, false);
+    execSql(store, "DROP TABLE message_media;");
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 12.0), {store}, {waDb(dir)});
+    auto chats = distinctChunks<MessageChunk>(callback->received(), false);
+    ASSERT_EQ(chats.size(), 2u);
+    ASSERT_EQ(chats[1]->contextsCount(), 3u);
+    EXPECT_EQ(chats[1]->msgContext(0), "hi Anna");
+    EXPECT_EQ(chats[1]->msgContext(1), std::nullopt);
+    EXPECT_EQ(chats[1]->msgContextType(1), 1);
+}
+
 TEST(WhatsappStores, TransitionalStoreHoldingBothTables) {
     TempDir dir;
     const std::string store = dir.path("msgstore.db");
