@@ -158,8 +158,8 @@ bool renderMedia(const std::string& workDir, std::string* error)
                      0644, error);
 }
 
-bool placeMedia(const std::string& root, const DemoProfile& profile, const std::string& workDir,
-                std::vector<WhatsAppMedia>* whatsAppMedia, std::string* error)
+bool placeMedia(const std::string& root, const DemoProfile& profile, const DemoRecords& records,
+                const std::string& workDir, std::vector<WhatsAppMedia>* whatsAppMedia, std::string* error)
 {
     Placer placer(root, workDir, error);
     const std::int64_t now = profile.nowMs;
@@ -186,39 +186,59 @@ bool placeMedia(const std::string& root, const DemoProfile& profile, const std::
 
     const std::string media = profile.scopedWhatsAppMedia ? "/sdcard/Android/media/com.whatsapp/WhatsApp/Media"
                                                           : "/sdcard/WhatsApp/Media";
-    struct Attachment {
-        std::string source;
-        std::string phonePath;
+    struct Kind {
+        const char* source;
+        const char* folder;
+        const char* prefix;
+        const char* extension;
         const char* mime;
         int waType;
         int duration;
     };
-    std::vector<Attachment> attachments;
-    int counter = 0;
-    auto waName = [&](const char* prefix, int daysAgo, const char* extension) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%04d", ++counter);
-        return std::string(prefix) + "-" + stamp(now - daysAgo * day, "%Y%m%d") + "-WA" + number + extension;
+    // In the order of ChatMessage::attachment.
+    static const Kind kinds[kWhatsAppAttachments] = {
+        {"photo_09.jpg", "WhatsApp Images", "IMG", ".jpg", "image/jpeg", 1, 0},
+        {"photo_10.jpg", "WhatsApp Images", "IMG", ".jpg", "image/jpeg", 1, 0},
+        {"photo_11.jpg", "WhatsApp Images", "IMG", ".jpg", "image/jpeg", 1, 0},
+        {"photo_12.jpg", "WhatsApp Images", "IMG", ".jpg", "image/jpeg", 1, 0},
+        {"movie1.mp4", "WhatsApp Video", "VID", ".mp4", "video/mp4", 3, 1},
+        {"voice.opus", "WhatsApp Voice Notes", "PTT", ".opus", "audio/ogg; codecs=opus", 2, 2},
+        {"photo_08.jpg", "WhatsApp Images", "IMG", ".jpg", "image/jpeg", 1, 0},
+        {"song2.mp3", "WhatsApp Audio", "AUD", ".mp3", "audio/mpeg", 2, 2},
+        {"boarding.pdf", "WhatsApp Documents", nullptr, ".pdf", "application/pdf", 9, 0},
     };
-    for (int i = 9; i <= 12; ++i) {
-        char source[32];
-        std::snprintf(source, sizeof source, "photo_%02d.jpg", i);
-        attachments.push_back({source, media + "/WhatsApp Images/" + waName("IMG", 100 - i * 7, ".jpg"), "image/jpeg", 1, 0});
-    }
-    attachments.push_back({"photo_08.jpg", media + "/WhatsApp Images/Sent/" + waName("IMG", 20, ".jpg"), "image/jpeg", 1, 0});
-    attachments.push_back({"movie1.mp4", media + "/WhatsApp Video/" + waName("VID", 15, ".mp4"), "video/mp4", 3, 1});
-    attachments.push_back({"voice.opus", media + "/WhatsApp Voice Notes/" + stamp(now - 12 * day, "%Y%U") + "/" +
-                                             waName("PTT", 12, ".opus"),
-                           "audio/ogg; codecs=opus", 2, 2});
-    attachments.push_back({"song2.mp3", media + "/WhatsApp Audio/" + waName("AUD", 30, ".mp3"), "audio/mpeg", 2, 2});
-    attachments.push_back({"boarding.pdf", media + "/WhatsApp Documents/Boarding pass.pdf", "application/pdf", 9, 0});
-    for (const Attachment& attachment : attachments) {
+    std::vector<std::int64_t> sentAt(kWhatsAppAttachments, now - day);
+    std::vector<bool> fromMe(kWhatsAppAttachments, false);
+    for (const ChatMessage& message : records.chatMessages)
+        if (message.attachment >= 0 && message.attachment < kWhatsAppAttachments) {
+            sentAt[static_cast<std::size_t>(message.attachment)] = message.timestampMs;
+            fromMe[static_cast<std::size_t>(message.attachment)] = message.fromMe;
+        }
+    int counter = 0;
+    for (int k = 0; k < kWhatsAppAttachments; ++k) {
+        const Kind& kind = kinds[k];
+        const std::int64_t when = sentAt[static_cast<std::size_t>(k)];
+        std::string folder = media + "/" + kind.folder;
+        // WhatsApp keeps what the owner sent in "Sent" and voice notes in
+        // one folder per week.
+        if (fromMe[static_cast<std::size_t>(k)] && kind.waType != 9)
+            folder += "/Sent";
+        if (kind.waType == 2 && std::string(kind.prefix) == "PTT")
+            folder += "/" + stamp(when, "%Y%U");
+        std::string name;
+        if (kind.prefix) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%04d", ++counter);
+            name = std::string(kind.prefix) + "-" + stamp(when, "%Y%m%d") + "-WA" + number + kind.extension;
+        } else {
+            name = "Boarding pass.pdf";
+        }
         WhatsAppMedia item;
-        item.phonePath = attachment.phonePath;
-        item.mimeType = attachment.mime;
-        item.waType = attachment.waType;
-        item.durationSec = attachment.duration;
-        item.size = placer.put(attachment.source, attachment.phonePath);
+        item.phonePath = folder + "/" + name;
+        item.mimeType = kind.mime;
+        item.waType = kind.waType;
+        item.durationSec = kind.duration;
+        item.size = placer.put(kind.source, item.phonePath);
         whatsAppMedia->push_back(item);
     }
     return placer.ok();

@@ -5,6 +5,7 @@
 
 #include "DemoDatabases.h"
 #include "DemoProfiles.h"
+#include "DemoRecords.h"
 
 #include <string>
 #include <vector>
@@ -26,9 +27,10 @@ std::string renderedFile(const std::string& workDir, const std::string& name);
 // Copies the rendered media into the phone's /sdcard folders (DCIM with
 // gallery thumbnails, Pictures, Music, Movies, Download, Ringtones and the
 // WhatsApp media folder of the profile's Android version) and returns the
-// WhatsApp attachments for msgstore.db.
-bool placeMedia(const std::string& root, const DemoProfile& profile, const std::string& workDir,
-                std::vector<WhatsAppMedia>* whatsAppMedia, std::string* error);
+// WhatsApp attachments for msgstore.db, indexed like ChatMessage::attachment
+// (each file named after the date of its message).
+bool placeMedia(const std::string& root, const DemoProfile& profile, const DemoRecords& records,
+                const std::string& workDir, std::vector<WhatsAppMedia>* whatsAppMedia, std::string* error);
 
 // A small valid PDF 1.4 document with one page showing `lines`.
 std::string makePdf(const std::vector<std::string>& lines);

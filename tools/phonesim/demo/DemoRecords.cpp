@@ -363,6 +363,15 @@ void makeChats(Random& random, const DemoProfile& profile, DemoRecords& records)
     }
     std::stable_sort(records.chatMessages.begin(), records.chatMessages.end(),
                      [](const ChatMessage& a, const ChatMessage& b) { return a.timestampMs < b.timestampMs; });
+    // Every 7th live message from the 4th on carries an attachment, from
+    // the newest back, so the attachments are spread over recent weeks.
+    int liveSeen = 0, attached = 0;
+    for (auto it = records.chatMessages.rbegin(); it != records.chatMessages.rend() && attached < kWhatsAppAttachments; ++it) {
+        if (it->fate != Fate::Live)
+            continue;
+        if (liveSeen++ % 7 == 3)
+            it->attachment = attached++;
+    }
 }
 
 }  // namespace

@@ -76,7 +76,11 @@ struct ChatMessage {
     std::int64_t timestampMs = 0;
     std::string text;
     Fate fate = Fate::Live;
+    int attachment = -1;       // index of its WhatsApp attachment, or -1
 };
+
+// Live chat messages that carry an attachment (image, video, audio, ...).
+inline constexpr int kWhatsAppAttachments = 9;
 
 struct DemoRecords {
     std::vector<Person> people;     // contacts, by raw contact order

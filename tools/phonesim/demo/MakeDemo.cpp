@@ -59,7 +59,7 @@ bool makeDemoIn(const std::string& dir, const DemoProfile& profile, const std::s
         return false;
     DemoRecords records = makeRecords(profile);
     DemoContext context{root, profile, records, {}};
-    if (!placeMedia(root, profile, workDir, &context.whatsAppMedia, error))
+    if (!placeMedia(root, profile, records, workDir, &context.whatsAppMedia, error))
         return false;
     if (!writeDatabases(context, error))
         return false;

@@ -130,8 +130,8 @@ public:
             if (!wanted)
                 continue;
             const WhatsAppMedia* media = nullptr;
-            if (message.fate == Fate::Live && (counter_++ % 7) == 3 && mediaUsed_ < context_.whatsAppMedia.size())
-                media = &context_.whatsAppMedia[mediaUsed_++];
+            if (message.attachment >= 0 && static_cast<std::size_t>(message.attachment) < context_.whatsAppMedia.size())
+                media = &context_.whatsAppMedia[static_cast<std::size_t>(message.attachment)];
             insertMessage(message, media);
         }
     }
@@ -279,8 +279,6 @@ private:
     std::map<std::string, std::int64_t> jidRows_;
     std::vector<std::int64_t> deletedLegacy_;
     std::vector<std::int64_t> deletedModern_;
-    std::size_t mediaUsed_ = 0;
-    int counter_ = 0;
     std::uint64_t keys_ = 0;
     std::int64_t sortId_ = 0;
 };

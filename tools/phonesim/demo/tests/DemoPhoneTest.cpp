@@ -319,7 +319,7 @@ TEST_P(DemoPhoneTest, WholeDeletedRowsLieOnFreelistPages)
     EXPECT_TRUE(anyIn(smsFree, deletedNumbers)) << "no deleted conversation on a free page";
     const std::string whatsAppFree = freelistBytes(fileBytes(host(whatsAppMsgstorePath())));
     EXPECT_TRUE(anyIn(whatsAppFree, deletedChatTexts)) << "no deleted chat on a free page";
-    // Live rows never count: a live contact's name is not on free pages only.
+    // And SQL no longer returns them.
     EXPECT_EQ(sqlite(contactsDbPath(), "SELECT count(*) FROM raw_contacts WHERE display_name = '" +
                                            deletedNames.back() + "';"),
               "0\n");
@@ -367,7 +367,7 @@ TEST_P(DemoPhoneTest, MediaAreRealEncodedFiles)
     const std::string otherWhatsApp = profile().scopedWhatsAppMedia ? "/sdcard/WhatsApp/Media"
                                                                     : "/sdcard/Android/media/com.whatsapp/WhatsApp/Media";
     EXPECT_FALSE(fs::exists(host(otherWhatsApp)));
-    // Folder -> (extension -> codec of its first stream).
+    // (folder and below, extension, codec of the first stream)
     const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
         {"/sdcard/DCIM/Camera", ".jpg", "mjpeg"},
         {"/sdcard/DCIM/Camera", ".mp4", "h264"},
@@ -385,8 +385,8 @@ TEST_P(DemoPhoneTest, MediaAreRealEncodedFiles)
     for (const auto& [folder, extension, codec] : expected) {
         SCOPED_TRACE(folder + " " + extension);
         int found = 0;
-        for (const auto& entry : fs::directory_iterator(host(folder))) {
-            if (entry.path().extension() != extension)
+        for (const auto& entry : fs::recursive_directory_iterator(host(folder))) {
+            if (!entry.is_regular_file() || entry.path().extension() != extension)
                 continue;
             ++found;
             CommandResult probe = run("ffprobe -v error -select_streams 0 -show_entries stream=codec_name -of csv=p=0 " +
@@ -472,8 +472,8 @@ TEST(MakeDemoPhone, RefusesUnknownProfilesAndNonEmptyFolders)
     EXPECT_FALSE(fs::exists(dir + "/a"));
 
     // Something already in the folder is never written over.
-    ASSERT_TRUE(writeFile(dir + "/b/keep.txt", "mine", 0644, &error) || (fs::create_directory(dir + "/b") &&
-                                                                        writeFile(dir + "/b/keep.txt", "mine", 0644, &error)));
+    ASSERT_TRUE(fs::create_directory(dir + "/b"));
+    ASSERT_TRUE(writeFile(dir + "/b/keep.txt", "mine", 0644, &error)) << error;
     EXPECT_FALSE(phonesim::makeDemoPhone(dir + "/b", "generic-13", &error));
     EXPECT_TRUE(contains(error, "not an empty folder")) << error;
     EXPECT_EQ(fileBytes(dir + "/b/keep.txt"), "mine");
