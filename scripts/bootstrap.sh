@@ -15,7 +15,7 @@ PACKAGES=(
   # the phone bridge
   adb
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libumockdev-dev umockdev
+  libgtest-dev libgmock-dev libbenchmark-dev libumockdev-dev umockdev dbus-daemon
   e2fsprogs dosfstools mtools ffmpeg testdisk zip unzip xvfb xauth
 )
 

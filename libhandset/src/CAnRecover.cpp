@@ -202,6 +202,10 @@ void CAnRecover::TransferOne(const std::string &phonePath)
     std::string name = handset::LocalNameOfPhonePath(phonePath);
     if (name.empty())
         return; /* not a name that can be written inside the destination */
+    if (destination_.empty()) {
+        printf("No destination folder for %s\n", phonePath.c_str());
+        return; /* kept on the phone rather than written to the working folder */
+    }
     std::string localPath = destination_ + name;
     printf("Pull %s .....\n", phonePath.c_str());
     int r = device_ ? device_->AnPullFile(phonePath.c_str(), localPath.c_str(), nullptr, nullptr) : -1;

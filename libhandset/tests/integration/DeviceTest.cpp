@@ -194,6 +194,20 @@ TEST_F(PreparedPhoneTest, MediaCatalogueListsThePhonesPhotos)
     EXPECT_EQ(device_->AnAddPhoto("bare.jpg", nullptr, nullptr), -1);
 }
 
+TEST(DeviceRootTest, RootProbeSeesTheRootShellPrompt)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &rooted = sim.addPhone();
+    phonesim::PhoneOptions plain;
+    plain.rooted = false;
+    auto &unrooted = sim.addPhone(plain);
+    AndBaseInfo rootedInfo = RecordFor(rooted);
+    AndBaseInfo unrootedInfo = RecordFor(unrooted);
+    EXPECT_TRUE(AnDeviceIsRoot(&rootedInfo));
+    EXPECT_FALSE(AnDeviceIsRoot(&unrootedInfo));
+    EXPECT_FALSE(AnDeviceIsRoot(nullptr));
+}
+
 TEST(DevicePreparationTest, PhoneWithAgentIsForceStoppedAndStartedWithoutInstall)
 {
     phonesim::PhoneSimFixture sim;
