@@ -7,13 +7,6 @@
 #include <unistd.h>
 
 namespace agent {
-namespace {
-
-// One read answer carries at most this much; the host asks for 16 MiB.
-constexpr uint32_t kMaxReadBytes = 64u << 20;
-
-} // namespace
-
 FileService::~FileService() {
     for (const auto &entry : files_)
         ::close(entry.second);
@@ -91,18 +84,27 @@ int FileService::close(uint32_t handle) {
     return rc == 0 ? 0 : errno;
 }
 
-int FileService::read(uint32_t handle, int64_t position, uint32_t count, std::string &out) {
-    out.clear();
+int FileService::readableBytes(uint32_t handle, int64_t position, uint32_t count, uint64_t *bytes) const {
     const int fd = descriptorOf(handle);
     if (fd < 0)
         return EBADF;
     if (position < 0)
         return EINVAL;
-    uint64_t wanted = std::min(count, kMaxReadBytes);
-    // Size the buffer by what the file holds, not by what was asked.
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        wanted = std::min<uint64_t>(wanted, info.st_size > position ? static_cast<uint64_t>(info.st_size - position) : 0);
+    if (fstat(fd, &info) != 0)
+        return errno;
+    const uint64_t left = info.st_size > position ? static_cast<uint64_t>(info.st_size - position) : 0;
+    *bytes = std::min<uint64_t>(std::min(count, kMaxReadBytes), left);
+    return 0;
+}
+
+int FileService::read(uint32_t handle, int64_t position, uint32_t count, std::string &out) {
+    out.clear();
+    uint64_t wanted = 0;
+    // Sized by what the file holds, not by what was asked.
+    if (const int rc = readableBytes(handle, position, count, &wanted))
+        return rc;
+    const int fd = descriptorOf(handle);
     out.resize(static_cast<size_t>(wanted));
     size_t done = 0;
     while (done < out.size()) {

@@ -23,6 +23,12 @@ public:
 
     int open(const std::string &phonePath, const std::string &mode, uint32_t *handle);
     int close(uint32_t handle);
+    // One read answer carries at most this much; the host asks for 16 MiB.
+    static constexpr uint32_t kMaxReadBytes = 64u << 20;
+
+    // The bytes a read of `count` at `position` yields (capped at
+    // kMaxReadBytes, 0 at or past the end).
+    int readableBytes(uint32_t handle, int64_t position, uint32_t count, uint64_t *bytes) const;
     // Reads up to `count` bytes at `position` into `out` (which it sizes).
     int read(uint32_t handle, int64_t position, uint32_t count, std::string &out);
     int write(uint32_t handle, int64_t position, const unsigned char *bytes, size_t count);

@@ -114,8 +114,7 @@ private:
             if (!fixedPayload(request, 16))
                 return "malformed read";
             p = reinterpret_cast<const unsigned char *>(payload_.data());
-            const int rc = files_.read(getU32(p), getI64(p + 4), getU32(p + 12), data_);
-            return answered(answer(stream_, request.command, rc, data_, false));
+            return streamRead(request.command, getU32(p), getI64(p + 4), getU32(p + 12));
         }
         case kFileWrite: {
             if (request.length < 16 || request.length - 16 > kMaxWriteData ||
@@ -183,6 +182,39 @@ private:
             return "NUL inside a media path";
         const int rc = action == Add ? context_.catalogue.add(type, payload_) : context_.catalogue.remove(type, payload_);
         return answered(answer(stream_, request.command, rc));
+    }
+
+    // A read answer goes out in pieces as they are read, so sending starts
+    // at once and the agent holds one piece, not the whole answer. Its
+    // length comes from the file's size; a file that shrinks after the
+    // header went out cannot be answered truthfully, so the connection is
+    // closed (the host sees a short payload, never wrong bytes).
+    const char *streamRead(uint32_t command, uint32_t handle, int64_t position, uint32_t count) {
+        constexpr uint32_t kPiece = 1u << 20;
+        uint64_t length = 0;
+        int rc = files_.readableBytes(handle, position, count, &length);
+        if (rc == 0)
+            rc = files_.read(handle, position, static_cast<uint32_t>(std::min<uint64_t>(kPiece, length)), data_);
+        if (rc != 0)
+            return answered(answer(stream_, command, rc, std::string(), false));
+        if (data_.size() < std::min<uint64_t>(kPiece, length))
+            length = data_.size(); // shrank before the answer began
+        Header header;
+        header.command = command;
+        header.length = static_cast<uint32_t>(length);
+        unsigned char bytes[kHeaderSize];
+        encodeHeader(header, bytes);
+        if (!stream_.write(bytes, sizeof bytes, data_.data(), data_.size()))
+            return "peer gone";
+        for (uint64_t done = data_.size(); done < length;) {
+            const auto piece = static_cast<uint32_t>(std::min<uint64_t>(kPiece, length - done));
+            if (files_.read(handle, position + static_cast<int64_t>(done), piece, data_) != 0 || data_.size() != piece)
+                return "file shrank during a read";
+            if (!stream_.write(data_.data(), data_.size()))
+                return "peer gone";
+            done += piece;
+        }
+        return nullptr;
     }
 
     bool crcMatches(const Header &request) const {

@@ -386,3 +386,44 @@ TEST(RequestHandlerTest, MediaChannelAnswersPingListsAndIndexChanges) {
     EXPECT_EQ(got[2].first.length, 0u);
     EXPECT_EQ(got[3].first.result, uint32_t(EINVAL)); // an empty path
 }
+
+TEST(RequestHandlerTest, AReadAnswerGoesOutInPiecesAndAFileThatShrinksMeanwhileEndsTheConnection) {
+    TempRoot root;
+    const std::string big(3u << 20, 'b');
+    const std::string host = root.write("/data/big", big);
+    AgentContext context(root.path());
+    const std::string requests = packet(kFileOpen, std::string("/data/big\0rb\0", 13)) +
+                                 packet(kFileRead, readRequest(1, 0, 16u << 20), false);
+    {
+        BufferStream whole(requests);
+        EXPECT_STREQ(serveConnection(whole, Channel::Files, context), "closed by peer");
+        const auto got = answers(whole.output);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[1].first.length, big.size());
+        EXPECT_TRUE(got[1].second == big);
+    }
+    // Truncated after the header and first piece went out: the answer stays
+    // short and the connection ends, so the host never takes wrong bytes.
+    class Shrinking final : public ByteStream {
+    public:
+        Shrinking(std::string input, std::string file) : input_(std::move(input)), file_(std::move(file)) {}
+        bool readExact(void *out, size_t count) override {
+            if (input_.size() - at_ < count)
+                return false;
+            std::memcpy(out, input_.data() + at_, count);
+            at_ += count;
+            return true;
+        }
+        bool write(const void *, size_t, const void *, size_t) override {
+            if (++writes == 3) // open answer, read header with first piece, then shrink
+                truncate(file_.c_str(), 1000);
+            return true;
+        }
+        int writes = 0;
+
+    private:
+        std::string input_, file_;
+        size_t at_ = 0;
+    } shrinking(requests, host);
+    EXPECT_STREQ(serveConnection(shrinking, Channel::Files, context), "file shrank during a read");
+}
