@@ -305,7 +305,7 @@ int strTimeFromTimestampAndroid(char *text, const unsigned char *bytes, int32_t 
 
 void freeContactAnalysisData(ContactInfo *records, int count) {
     if (records == nullptr) return;
-    for (int i = 0; i < count && i < ROWCARVE_RECORD_CAPACITY; ++i) {
+    for (int i = 0; i < count && i < kRecordCapacity; ++i) {
         std::free(records[i].name);
         std::free(records[i].kind3Text);
         std::free(records[i].phone);
@@ -316,7 +316,7 @@ void freeContactAnalysisData(ContactInfo *records, int count) {
 
 void freeCallHistoryAnalysisData(CallHistoryInfo *records, int count) {
     if (records == nullptr) return;
-    for (int i = 0; i < count && i < ROWCARVE_RECORD_CAPACITY; ++i) {
+    for (int i = 0; i < count && i < kRecordCapacity; ++i) {
         std::free(records[i].number);
         std::free(records[i].date);
         std::free(records[i].duration);
@@ -328,7 +328,7 @@ void freeCallHistoryAnalysisData(CallHistoryInfo *records, int count) {
 
 void freeSmsAnalysisData(SmsInfo *records, int count) {
     if (records == nullptr) return;
-    for (int i = 0; i < count && i < ROWCARVE_RECORD_CAPACITY; ++i) {
+    for (int i = 0; i < count && i < kRecordCapacity; ++i) {
         std::free(records[i].name);
         std::free(records[i].address);
         std::free(records[i].date);

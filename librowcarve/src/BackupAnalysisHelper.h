@@ -14,6 +14,14 @@
 
 namespace rowcarve {
 
+// Records per result array. The fuzz build makes it small, so a run stays
+// fast and the array-full paths are reached often.
+#ifdef ROWCARVE_FUZZ_RECORD_CAPACITY
+constexpr int kRecordCapacity = ROWCARVE_FUZZ_RECORD_CAPACITY;
+#else
+constexpr int kRecordCapacity = ROWCARVE_RECORD_CAPACITY;
+#endif
+
 // Zero bytes kept after the file so serial types can be decoded up to its end.
 constexpr int64_t kFilePadding = 768;
 // Size of the date and duration texts the carvers hand out.
@@ -155,7 +163,7 @@ char *newDurationText(int32_t seconds);
 // count is out of range), so the carver can stop.
 template <typename Record>
 bool appendRecord(Record *records, int *count, const Record &record) {
-    if (*count < 0 || *count >= ROWCARVE_RECORD_CAPACITY) return false;
+    if (*count < 0 || *count >= kRecordCapacity) return false;
     records[(*count)++] = record;
     return true;
 }
@@ -166,7 +174,7 @@ int runSearch(const char *path, Record **records, int *count, Carve carve) {
     if (records == nullptr || count == nullptr) return 1;
     FileImage image;
     if (!image.load(path)) return 1;
-    auto *array = static_cast<Record *>(std::calloc(ROWCARVE_RECORD_CAPACITY, sizeof(Record)));
+    auto *array = static_cast<Record *>(std::calloc(kRecordCapacity, sizeof(Record)));
     if (array == nullptr) return 1;
     *records = array;
     carve(image, array, count);
