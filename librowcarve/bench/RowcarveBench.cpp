@@ -129,11 +129,7 @@ std::string makeDatabase() {
 }
 
 const std::string &databasePath() {
-    static const std::string path = [] {
-        std::string p = makeDatabase();
-        std::atexit([] { std::remove(databasePath().c_str()); });
-        return p;
-    }();
+    static const std::string path = makeDatabase();
     return path;
 }
 
@@ -236,5 +232,6 @@ int main(int argc, char **argv) {
     std::printf("zlib crc32 over it: %.0f MB/s\n", crc32MegabytesPerSecond());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::remove(databasePath().c_str());
     return 0;
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -23,12 +22,8 @@ const Selection kSelections[] = {
     {ROM_SAMSUNG, 4.2}, {ROM_SAMSUNG, 4.5}, {ROM_SAMSUNG, 6.0}, {ROM_OTHER, 3.9},
 };
 
-std::string &inputPath() {
-    static std::string path = [] {
-        std::string p = "/tmp/rowcarve-fuzz-" + std::to_string(getpid()) + ".db";
-        std::atexit([] { unlink(inputPath().c_str()); });
-        return p;
-    }();
+const std::string &inputPath() {
+    static const std::string path = "/tmp/rowcarve-fuzz-" + std::to_string(getpid()) + ".db";
     return path;
 }
 
@@ -68,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 #else
 #error "define FUZZ_CONTACTS, FUZZ_SMS or FUZZ_CALLS"
 #endif
+    unlink(path);  // libFuzzer may end the process without running exit handlers
     return 0;
 }
