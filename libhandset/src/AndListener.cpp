@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ListenerState.h"
 #include "MtpProbe.h"
 
 /* Exported loop state: the loop runs while done is below 2; handle, when
@@ -41,6 +42,7 @@ std::condition_variable s_helperCv;
 int s_helpers = 0;
 std::atomic<unsigned> s_generation{0};
 bool s_listening = false; /* StartListen runs; guarded by s_helperMutex */
+std::atomic<bool> s_hotplugRegistered{false};
 
 bool LoopShouldRun()
 {
@@ -215,7 +217,9 @@ int AndListener::StartListen()
         return 1;
     }
 
+    s_hotplugRegistered = true;
     RunEventLoop();
+    s_hotplugRegistered = false;
 
     libusb_hotplug_deregister_callback(nullptr, arrival);
     libusb_hotplug_deregister_callback(nullptr, departure);
@@ -288,6 +292,11 @@ void AndListener::RefreshPhonelistDelThread()
             }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+bool handset::ListenerReceivesHotplug()
+{
+    return s_hotplugRegistered;
 }
 
 extern "C" HANDSET_API int AnStartListenDevice(AnDeviceCallback callback)

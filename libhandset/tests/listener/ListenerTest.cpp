@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DeviceTestSupport.h"
+#include "ListenerState.h"
 #include "MtpProbe.h"
 #include "handset/handset.h"
 
@@ -150,6 +151,9 @@ public:
     {
         Announcements::Instance().Clear();
         thread_ = std::thread([this] { result_ = AnStartListenDevice(Announcements::Callback); });
+        /* USB devices plugged in before the hot-plug callbacks exist are
+         * never announced as arrivals. */
+        WaitFor([] { return handset::ListenerReceivesHotplug(); }, 15);
     }
     ~RunningListener()
     {
