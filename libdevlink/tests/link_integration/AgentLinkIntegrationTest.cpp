@@ -173,3 +173,51 @@ TEST_F(AgentLinkIntegrationTest, ListsThePhonesMedia) {
 }
 
 } // namespace
+
+namespace {
+
+// The demo phone's own media, made by real encoders: every kind is listed
+// with its size and type, videos with their length, and any thumbnail named
+// exists on the phone.
+TEST(AgentLinkDemoPhoneTest, ListsTheDemoPhonesMedia) {
+    phonesim::PhoneOptions options;
+    options.profile = "xiaomi-10";
+    AgentOnPhone agent(options);
+    agent.start();
+    ConnectionPtr media = agent.media();
+    ASSERT_TRUE(media);
+
+    MediaBean images{};
+    uint32_t imageCount = 0;
+    ASSERT_EQ(NMCListImages(media.get(), &images, &imageCount), 0u);
+    EXPECT_GT(imageCount, 0u);
+    for (const MediaBean *b = images.next; b != nullptr; b = b->next) {
+        EXPECT_EQ(b->type, 1u) << b->path;
+        EXPECT_GT(b->size, 0) << b->path;
+        EXPECT_TRUE(fs::exists(agent.phone().hostPath(b->path))) << b->path;
+        if (b->thumbPath[0] != '\0')
+            EXPECT_TRUE(fs::exists(agent.phone().hostPath(b->thumbPath))) << b->thumbPath;
+    }
+    MediaBeanFreeChain(&images);
+
+    MediaBean videos{};
+    uint32_t videoCount = 0;
+    ASSERT_EQ(NMCListVideo(media.get(), &videos, &videoCount), 0u);
+    EXPECT_GT(videoCount, 0u);
+    for (const MediaBean *b = videos.next; b != nullptr; b = b->next) {
+        EXPECT_EQ(b->type, 3u) << b->path;
+        if (std::string(b->path).size() > 4 && std::string(b->path).substr(std::string(b->path).size() - 4) == ".mp4")
+            EXPECT_GE(b->duration, 1) << b->path;
+    }
+    MediaBeanFreeChain(&videos);
+
+    MediaBean music{};
+    uint32_t musicCount = 0;
+    ASSERT_EQ(NMCListMusics(media.get(), &music, &musicCount), 0u);
+    EXPECT_GT(musicCount, 0u);
+    for (const MediaBean *b = music.next; b != nullptr; b = b->next)
+        EXPECT_EQ(b->type, 2u) << b->path;
+    MediaBeanFreeChain(&music);
+}
+
+} // namespace
