@@ -53,13 +53,7 @@ int MessageAnalysis::rowCallback(void *context, int count, char **values, char *
     auto *self = static_cast<MessageAnalysis *>(static_cast<sqliteAnalysis *>(context));
     if (self->isCancelled()) return 1;
 
-    const char *threadId = nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (values[i] && std::strcmp(columns[i], "thread_id") == 0) {
-            threadId = values[i];
-            break;
-        }
-    }
+    const char *threadId = columnValue(count, values, columns, "thread_id");
     if (!threadId) return 0;
 
     MessageChunkPtr chunk;

@@ -82,13 +82,7 @@ int WhatsappAnalysis::rowCallback(void *context, int count, char **values, char 
     auto *self = static_cast<WhatsappAnalysis *>(static_cast<sqliteAnalysis *>(context));
     if (self->isCancelled()) return 1;
 
-    const char *jid = nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (values[i] && std::strcmp(columns[i], "key_remote_jid") == 0) {
-            jid = values[i];
-            break;
-        }
-    }
+    const char *jid = columnValue(count, values, columns, "key_remote_jid");
     if (!jid) return 0;
 
     MessageChunkPtr chunk;

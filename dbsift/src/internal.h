@@ -25,6 +25,9 @@ std::optional<std::string> utf8Text(const char *text);
 // "yyyy-MM-dd HH:mm:ss" in the local time zone; nullopt when it does not
 // parse.
 std::optional<Date> parseLocalDateTime(const char *text);
+// The first non-NULL value of the named column in a row callback's row,
+// or nullptr.
+const char *columnValue(int count, char **values, char **columns, const char *name);
 // Leading decimal integer as strtoll reads it (0 when none).
 int64_t toInt64(const char *text);
 // True when path names an existing file (not a folder).

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -63,6 +64,12 @@ std::optional<Date> parseLocalDateTime(const char *text) {
 bool isExistingFile(const std::string &path) {
     std::error_code error;
     return !path.empty() && std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error);
+}
+
+const char *columnValue(int count, char **values, char **columns, const char *name) {
+    for (int i = 0; i < count; ++i)
+        if (values[i] && std::strcmp(columns[i], name) == 0) return values[i];
+    return nullptr;
 }
 
 int64_t toInt64(const char *text) {

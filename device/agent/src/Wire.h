@@ -1,19 +1,16 @@
 #ifndef AGENT_WIRE_H
 #define AGENT_WIRE_H
 
-// The agent link's framing as the agent speaks it: a 20-byte header of five
-// little-endian 32-bit words, then `length` payload bytes. The agent is a
-// separate program that runs on the phone, so it carries its own copy of
-// the framing instead of linking the host library.
+// The agent link's requests and payload fields as the agent speaks them; the
+// frame header itself is the phone-side programs' shared one.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace agent {
+#include "devicewire/FrameHeader.h"
 
-constexpr uint32_t kMagic = 0xF0CF9CFCu;
-constexpr size_t kHeaderSize = 20;
+namespace agent {
 
 enum Command : uint32_t {
     kPing = 0,
@@ -34,45 +31,24 @@ enum Command : uint32_t {
     kVideoDelete = 109,
 };
 
-struct Header {
-    uint32_t magic = kMagic;
-    uint32_t length = 0;
-    uint32_t command = 0;
-    uint32_t crc = 0;
-    uint32_t result = 0;
-};
+using devicewire::Header;
+using devicewire::kHeaderSize;
+using devicewire::kMagic;
+using devicewire::decodeHeader;
+using devicewire::encodeHeader;
+using devicewire::getU32;
+using devicewire::putU32;
 
-inline void putU32(unsigned char *out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 inline void putI64(unsigned char *out, int64_t value) {
     const auto bits = static_cast<uint64_t>(value);
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-inline uint32_t getU32(const unsigned char *in) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | in[i];
-    return value;
 }
 inline int64_t getI64(const unsigned char *in) {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i)
         value = (value << 8) | in[i];
     return static_cast<int64_t>(value);
-}
-
-inline void encodeHeader(const Header &header, unsigned char out[kHeaderSize]) {
-    putU32(out, header.magic);
-    putU32(out + 4, header.length);
-    putU32(out + 8, header.command);
-    putU32(out + 12, header.crc);
-    putU32(out + 16, header.result);
-}
-inline Header decodeHeader(const unsigned char in[kHeaderSize]) {
-    return Header{getU32(in), getU32(in + 4), getU32(in + 8), getU32(in + 12), getU32(in + 16)};
 }
 
 // Reflected table CRC-32 (polynomial 0xEDB88320) with start value 0 and no

@@ -4,11 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "devicewire/FrameHeader.h"
+
 namespace testdisk {
 
-// The packet header shared with the host: five little-endian 32-bit words.
-constexpr uint32_t kMagic = 0xF0CF9CFC;
-constexpr size_t kHeaderSize = 20;
+// The packet header shared with the host.
+using devicewire::Header;
+using devicewire::kHeaderSize;
+using devicewire::kMagic;
+using devicewire::decodeHeader;
+using devicewire::encodeHeader;
 
 enum Command : uint32_t {
     kPing = 0,
@@ -21,17 +26,6 @@ enum Command : uint32_t {
     kFileFound = 207,
     kErase = 208,
 };
-
-struct Header {
-    uint32_t magic = kMagic;
-    uint32_t length = 0;
-    uint32_t command = 0;
-    uint32_t crc = 0;
-    uint32_t result = 0;
-};
-
-void encodeHeader(const Header& h, uint8_t out[kHeaderSize]);
-Header decodeHeader(const uint8_t in[kHeaderSize]);
 
 // Whole-buffer socket transfers; false when the peer is gone.
 bool sendAll(int fd, const void* data, size_t size);
