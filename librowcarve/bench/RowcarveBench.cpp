@@ -232,6 +232,10 @@ int main(int argc, char **argv) {
     std::printf("zlib crc32 over it: %.0f MB/s\n", crc32MegabytesPerSecond());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::remove(databasePath().c_str());
+    // ROWCARVE_BENCH_KEEP=1 keeps the database for profiling the carver alone.
+    if (std::getenv("ROWCARVE_BENCH_KEEP") != nullptr)
+        std::printf("database kept: %s\n", databasePath().c_str());
+    else
+        std::remove(databasePath().c_str());
     return 0;
 }

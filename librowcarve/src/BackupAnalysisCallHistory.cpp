@@ -86,16 +86,20 @@ constexpr CallVariant kVersion4_1_2Emotion{kCommonRules.columns, 24, 35, kCommon
 constexpr CallVariant kVersion4Samsung{kS4Rules.columns, 55, 66, kS4Columns, false};
 constexpr CallVariant kVersion5_0ToAfterSamsung{kS5Rules.columns, 71, 82, kS5Columns, false};
 
-void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryInfo *records, int *count) {
+void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryInfo *records, int *count,
+                TextArena &texts) {
     const int64_t length = file.length();
     if (length < 11) return;
     const unsigned char *bytes = file.bytes();
     const CallColumns &at = variant.at;
     ColumnRun run;
-    AnchorWindow window(file, AnchorWindow::Kind::DateType, at.date, variant.columns, variant.headerLimit);
+    const ColumnLayout layout(variant.rules, variant.columns, variant.headerLimit);
+    AnchorWindow window(file, AnchorWindow::Kind::DateType, at.date, layout);
     for (int64_t c = kFirstCandidate; (c = window.nextCandidate(c)) < length; ++c) {
-        if (variant.quickTest && !(bytes[c] >= 13 && (bytes[c] & 1) && bytes[c + 1] == 5)) continue;
-        if (!decodeColumnRun(bytes + c, variant.rules, variant.columns, variant.headerLimit, run)) continue;
+        if (variant.quickTest ? !(bytes[c] >= 13 && (bytes[c] & 1) && bytes[c + 1] == 5)
+                              : !dateTypeAfter(bytes + c, at.date))
+            continue;
+        if (!decodeColumnRun(bytes + c, layout, run)) continue;
         const SqlCellTypeInfo &number = run.types[at.number];
         const SqlCellTypeInfo &duration = run.types[at.duration];
         const SqlCellTypeInfo &type = run.types[at.type];
@@ -125,36 +129,33 @@ void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryIn
         else if (duration.contentSize == 2)
             seconds = transfer2ByteToDecimal(bytes[durationAt], bytes[durationAt + 1]);
 
+        const TextArena::Mark mark = texts.mark();
         CallHistoryInfo record{};
         record.type = smallUnsignedValue(type, bytes + typeAt, 0);
-        record.number = copyText(bytes + numberAt, number.contentSize);
-        record.date = newDateText(bytes + dateAt, 6);
-        record.duration = newDurationText(seconds);
-        record.name = copyText(bytes + nameAt, name.contentSize);
-        record.location = copyText(bytes + locationAt, location.contentSize);
+        record.number = copyText(texts, bytes + numberAt, number.contentSize);
+        record.date = newDateText(texts, bytes + dateAt, 6);
+        record.duration = newDurationText(texts, seconds);
+        record.name = copyText(texts, bytes + nameAt, name.contentSize);
+        record.location = copyText(texts, bytes + locationAt, location.contentSize);
         const bool complete = record.number && record.date && record.duration && record.name && record.location;
         if (complete && appendRecord(records, count, record)) continue;
-        std::free(record.number);
-        std::free(record.date);
-        std::free(record.duration);
-        std::free(record.name);
-        std::free(record.location);
+        texts.rewind(mark);
         if (complete) return;  // the array is full
     }
 }
 
-void searchCallHistoryDeleteDataVersion4(const FileImage &file, CallHistoryInfo *records, int *count) {
-    carveCalls(file, kVersion4, records, count);
+void searchCallHistoryDeleteDataVersion4(const FileImage &file, CallHistoryInfo *records, int *count, TextArena &texts) {
+    carveCalls(file, kVersion4, records, count, texts);
 }
-void searchCallHistoryDeleteDataVersion4_1_2_emotion(const FileImage &file, CallHistoryInfo *records, int *count) {
-    carveCalls(file, kVersion4_1_2Emotion, records, count);
+void searchCallHistoryDeleteDataVersion4_1_2_emotion(const FileImage &file, CallHistoryInfo *records, int *count, TextArena &texts) {
+    carveCalls(file, kVersion4_1_2Emotion, records, count, texts);
 }
-void searchCallHistoryDeleteDataVersion4_samsung(const FileImage &file, CallHistoryInfo *records, int *count) {
-    carveCalls(file, kVersion4Samsung, records, count);
+void searchCallHistoryDeleteDataVersion4_samsung(const FileImage &file, CallHistoryInfo *records, int *count, TextArena &texts) {
+    carveCalls(file, kVersion4Samsung, records, count, texts);
 }
 void searchCallHistoryDeleteDataVersion5_0_to_after_samsung(const FileImage &file, CallHistoryInfo *records,
-                                                            int *count) {
-    carveCalls(file, kVersion5_0ToAfterSamsung, records, count);
+                                                            int *count, TextArena &texts) {
+    carveCalls(file, kVersion5_0ToAfterSamsung, records, count, texts);
 }
 
 }  // namespace
@@ -164,26 +165,26 @@ using namespace rowcarve;
 
 extern "C" int searchCallHistoryDeleteData(double version, AndroidROM rom, const char *path,
                                            CallHistoryInfo **records, int *count) {
-    return runSearch(path, records, count, [version, rom](const FileImage &file, CallHistoryInfo *array, int *n) {
+    return runSearch(path, records, count, [version, rom](const FileImage &file, CallHistoryInfo *array, int *n, TextArena &texts) {
         if (!(version >= 4.0)) return;
         if (rom == ROM_SAMSUNG) {
             if (version <= 4.4) {
-                searchCallHistoryDeleteDataVersion4_samsung(file, array, n);
-                searchCallHistoryDeleteDataVersion4_1_2_emotion(file, array, n);
+                searchCallHistoryDeleteDataVersion4_samsung(file, array, n, texts);
+                searchCallHistoryDeleteDataVersion4_1_2_emotion(file, array, n, texts);
             } else if (version < 5.0) {
-                searchCallHistoryDeleteDataVersion4_samsung(file, array, n);
-                searchCallHistoryDeleteDataVersion4(file, array, n);
+                searchCallHistoryDeleteDataVersion4_samsung(file, array, n, texts);
+                searchCallHistoryDeleteDataVersion4(file, array, n, texts);
             } else {
-                searchCallHistoryDeleteDataVersion5_0_to_after_samsung(file, array, n);
-                searchCallHistoryDeleteDataVersion4(file, array, n);
+                searchCallHistoryDeleteDataVersion5_0_to_after_samsung(file, array, n, texts);
+                searchCallHistoryDeleteDataVersion4(file, array, n, texts);
             }
         } else if (rom == ROM_HUAWEI) {
             if (version <= 4.4)
-                searchCallHistoryDeleteDataVersion4_1_2_emotion(file, array, n);
+                searchCallHistoryDeleteDataVersion4_1_2_emotion(file, array, n, texts);
             else
-                searchCallHistoryDeleteDataVersion4(file, array, n);
+                searchCallHistoryDeleteDataVersion4(file, array, n, texts);
         } else {
-            searchCallHistoryDeleteDataVersion4(file, array, n);
+            searchCallHistoryDeleteDataVersion4(file, array, n, texts);
         }
     });
 }

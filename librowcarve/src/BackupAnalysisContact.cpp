@@ -58,11 +58,11 @@ char **fieldFor(ContactInfo &contact, int32_t mimetype) {
 
 // Adds text to the field; false when the field would grow too long (the
 // field keeps what it had).
-bool addToField(char *&field, const unsigned char *text, size_t length) {
+bool addToField(TextArena &texts, char *&field, const unsigned char *text, size_t length) {
     const size_t current = field == nullptr ? 0 : std::strlen(field);
     if (current + length + kTextSlack >= kFieldLimit) return false;
     if (field == nullptr) {
-        field = static_cast<char *>(std::calloc(kFieldBlock, 1));
+        field = texts.allocate(kFieldBlock, true);
         if (field == nullptr) return false;
         std::memcpy(field, text, length);
     } else {
@@ -73,13 +73,14 @@ bool addToField(char *&field, const unsigned char *text, size_t length) {
     return true;
 }
 
-void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *records, int *count) {
+void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *records, int *count, TextArena &texts) {
     static const MimetypeQuickTest quickTest;
     std::map<int32_t, ContactInfo> contacts;
     const unsigned char *bytes = file.bytes();
     const int64_t length = file.length();
     ColumnRun run;
-    AnchorWindow window(file, AnchorWindow::Kind::ThreeBooleans, kIsReadOnly, kDataColumns, kHeaderLimit);
+    const ColumnLayout layout(kDataRules.columns, kDataColumns, kHeaderLimit);
+    AnchorWindow window(file, AnchorWindow::Kind::ThreeBooleans, kIsReadOnly, layout);
     for (int64_t c = 0; (c = window.nextCandidate(c)) < length; ++c) {
         if (!quickTest.passes[bytes[c + 1]]) continue;
         // The three boolean columns checked first, where they must lie:
@@ -93,7 +94,7 @@ void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *recor
         if (!kDataRules.columns[kDataVersion].accepts(dataVersion) ||
             !kDataRules.columns[kData1].accepts(decodeSerialType(bytes + booleansAt + 3 + dataVersion.typeBytes)))
             continue;
-        if (!decodeColumnRun(bytes + c, kDataRules.columns, kDataColumns, kHeaderLimit, run)) continue;
+        if (!decodeColumnRun(bytes + c, layout, run)) continue;
         const SqlCellTypeInfo &data1 = run.types[kData1];
         if (!file.holds(c + run.valueOffset[kData1], data1.contentSize)) continue;
         const int32_t mimetype = smallUnsignedValue(run.types[kMimetypeId], bytes + c + run.valueOffset[kMimetypeId], 0);
@@ -106,18 +107,13 @@ void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *recor
         // The fold works on a copy so a dropped value leaves no new entry.
         auto found = contacts.find(rawContactId);
         ContactInfo contact = found == contacts.end() ? ContactInfo{} : found->second;
-        if (!addToField(*fieldFor(contact, mimetype), text, static_cast<size_t>(data1.contentSize))) continue;
+        if (!addToField(texts, *fieldFor(contact, mimetype), text, static_cast<size_t>(data1.contentSize))) continue;
         contacts[rawContactId] = contact;
     }
-    for (auto &entry : contacts) {
-        ContactInfo &contact = entry.second;
-        if (appendRecord(records, count, contact)) continue;
-        // The array is full: what does not fit is released here.
-        std::free(contact.name);
-        std::free(contact.kind3Text);
-        std::free(contact.phone);
-        std::free(contact.email);
-    }
+    // When the array is full, the texts of what does not fit stay in the
+    // arena until the array is released.
+    for (auto &entry : contacts)
+        if (!appendRecord(records, count, entry.second)) break;
 }
 
 }  // namespace
@@ -127,8 +123,8 @@ using namespace rowcarve;
 
 extern "C" int searchContactDeleteData(double version, AndroidROM, const char *path, ContactInfo **records,
                                        int *count) {
-    return runSearch(path, records, count, [version](const FileImage &file, ContactInfo *array, int *n) {
+    return runSearch(path, records, count, [version](const FileImage &file, ContactInfo *array, int *n, TextArena &texts) {
         // One variant serves every version from 4.0 on; the ROM plays no part.
-        if (version >= 4.0) searchContactDeleteDataVersion4V2(file, array, n);
+        if (version >= 4.0) searchContactDeleteDataVersion4V2(file, array, n, texts);
     });
 }

@@ -2,14 +2,52 @@
 // duration texts, and the release of result arrays.
 #include "BackupAnalysisHelper.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <algorithm>
 
 namespace rowcarve {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Anonymous memory of at least size bytes, zero-filled, on huge pages when
+// it is large: a database of hundreds of megabytes then costs a few hundred
+// page faults instead of tens of thousands.
+unsigned char *mapZeroed(size_t size, size_t &mapped) {
+    if (size < kHugePage) {
+        mapped = size;
+        void *at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return at == MAP_FAILED ? nullptr : static_cast<unsigned char *>(at);
+    }
+    const size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    void *at = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+    // Keep the huge-page-aligned part only.
+    const auto start = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) munmap(at, aligned - start);
+    const uintptr_t end = start + rounded + kHugePage;
+    if (end > aligned + rounded) munmap(reinterpret_cast<void *>(aligned + rounded), end - (aligned + rounded));
+    madvise(reinterpret_cast<void *>(aligned), rounded, MADV_HUGEPAGE);
+    mapped = rounded;
+    return reinterpret_cast<unsigned char *>(aligned);
+}
+
+}  // namespace
+
+FileImage::~FileImage() {
+    if (bytes_ != nullptr) munmap(bytes_, mapped_);
+}
 
 bool FileImage::load(const char *path) {
     auto fail = [](int error) {
@@ -17,29 +55,29 @@ bool FileImage::load(const char *path) {
         return false;
     };
     if (path == nullptr) return fail(EINVAL);
-    FILE *file = std::fopen(path, "rb");
-    if (file == nullptr) return fail(errno);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    auto failClosing = [&](int error) {
+        close(fd);
+        return fail(error);
+    };
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        std::fclose(file);
-        return fail(error);
-    }
-    off_t size = -1;
-    if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
-    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
-        int error = errno;
-        std::fclose(file);
-        return fail(error);
-    }
-    bytes_ = static_cast<unsigned char *>(std::calloc(static_cast<size_t>(size) + kFilePadding, 1));
-    if (bytes_ == nullptr) {
-        std::fclose(file);
-        return fail(ENOMEM);
-    }
+    if (fstat(fd, &info) != 0) return failClosing(errno);
+    if (S_ISDIR(info.st_mode)) return failClosing(EISDIR);
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) return failClosing(errno);
+    bytes_ = mapZeroed(static_cast<size_t>(size) + kFilePadding, mapped_);
+    if (bytes_ == nullptr) return failClosing(ENOMEM);
     // A file that shrinks while being read is carved as far as it was read.
-    length_ = static_cast<int64_t>(std::fread(bytes_, 1, static_cast<size_t>(size), file));
-    std::fclose(file);
+    int64_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, bytes_ + done, static_cast<size_t>(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    length_ = done;
+    close(fd);
     return true;
 }
 
@@ -97,23 +135,87 @@ OneByteSerialTypes::OneByteSerialTypes() {
 }
 const OneByteSerialTypes kOneByteSerialTypes;
 
-bool decodeColumnRun(const unsigned char *at, const ColumnRule *rules, int columns, int limit,
-                     ColumnRun &run) {
+ColumnLayout::ColumnLayout(const ColumnRule *rules_, int columns_, int headerLimit_)
+    : rules(rules_), columns(columns_), headerLimit(headerLimit_), plainFrom(columns_) {
+    const ColumnRule plain = typeBytesAtMost(3);
+    auto isPlain = [&plain](const ColumnRule &r) {
+        return r.minContent == plain.minContent && r.maxContent == plain.maxContent &&
+               r.minTypeBytes == plain.minTypeBytes && r.maxTypeBytes == plain.maxTypeBytes &&
+               r.serialType == plain.serialType && r.boolean == plain.boolean && r.notBad == plain.notBad;
+    };
+    while (plainFrom > 0 && isPlain(rules[plainFrom - 1])) --plainFrom;
+    for (int k = 0; k < columns; ++k)
+        for (int b = 0; b < 128; ++b)
+            if (rules[k].accepts(kOneByteSerialTypes.table[b])) oneByte[k][b >> 6] |= uint64_t{1} << (b & 63);
+}
+
+namespace {
+
+// True when none of the eight bytes has its high bit set and none is 10 or
+// 11: eight one-byte types that a plain column accepts.
+inline bool eightPlainTypes(const unsigned char *at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    if (word & kHigh) return false;
+    // Bytes 10 and 11 become zero bytes here.
+    const uint64_t tenOrEleven = (word | kOnes) ^ (kOnes * 11);
+    return ((tenOrEleven - kOnes) & ~tenOrEleven & kHigh) == 0;
+}
+
+}  // namespace
+
+bool decodeColumnRun(const unsigned char *at, const ColumnLayout &layout, ColumnRun &run) {
+    const ColumnRule *rules = layout.rules;
+    const int limit = layout.headerLimit;
     int64_t headerBytes = 0;
-    for (int k = 0; k < columns; ++k) {
+    int k = 0;
+    for (; k < layout.plainFrom; ++k) {
+        const unsigned char first = at[headerBytes];
+        if (first < 0x80) {
+            if (!layout.acceptsByte(k, first)) return false;
+            run.types[k] = kOneByteSerialTypes.table[first];
+            headerBytes += 1;
+            continue;
+        }
         const SqlCellTypeInfo type = decodeSerialType(at + headerBytes);
         headerBytes += type.typeBytes;
         if (headerBytes > limit || !rules[k].accepts(type)) return false;
         run.types[k] = type;
     }
+    const bool eightAtATime = !AnchorWindow::testEveryOffset;
+    while (k < layout.columns) {
+        if (eightAtATime && layout.columns - k >= 8 && eightPlainTypes(at + headerBytes)) {
+            headerBytes += 8;
+            k += 8;
+            continue;
+        }
+        int32_t typeBytes = 0;
+        if (!layout.acceptsTypeAt(k, at + headerBytes, typeBytes)) return false;
+        headerBytes += typeBytes;
+        if (headerBytes > limit) return false;
+        ++k;
+    }
+    // The running sum only grows, so checking it once after the fast steps
+    // rejects exactly what a check after every column would.
+    if (headerBytes > limit) return false;
     run.headerBytes = headerBytes;
     int64_t offset = headerBytes;
-    for (int k = 0; k < columns; ++k) {
+    for (k = 0; k < layout.plainFrom; ++k) {
         run.valueOffset[k] = offset;
         offset += run.types[k].contentSize;
     }
-    run.bodyBytes = offset - headerBytes;
     return true;
+}
+
+int64_t sumOfContentSizes(const unsigned char *at, int columns) {
+    int64_t sum = 0;
+    for (int k = 0; k < columns; ++k) {
+        const SqlCellTypeInfo type = decodeSerialType(at);
+        at += type.typeBytes;
+        sum += type.contentSize;
+    }
+    return sum;
 }
 
 int32_t smallUnsignedValue(const SqlCellTypeInfo &type, const unsigned char *value, int32_t fallback) {
@@ -126,25 +228,110 @@ int32_t smallUnsignedValue(const SqlCellTypeInfo &type, const unsigned char *val
     }
 }
 
-char *copyText(const unsigned char *value, int64_t size) {
+char *copyText(TextArena &texts, const unsigned char *value, int64_t size) {
     if (!isCleanText(value, size)) return nullptr;
-    auto *text = static_cast<char *>(std::malloc(static_cast<size_t>(size) + kTextSlack));
+    char *text = texts.allocate(static_cast<size_t>(size) + kTextSlack);
     if (text == nullptr) return nullptr;
     std::memcpy(text, value, static_cast<size_t>(size));
     std::memset(text + size, 0, kTextSlack);
     return text;
 }
 
-char *newDateText(const unsigned char *value, int32_t size) {
-    auto *text = static_cast<char *>(std::calloc(kTimeTextSize, 1));
+char *newDateText(TextArena &texts, const unsigned char *value, int32_t size) {
+    char *text = texts.allocateTimeText();
     if (text != nullptr) strTimeFromTimestampAndroid(text, value, size);
     return text;
 }
 
-char *newDurationText(int32_t seconds) {
-    auto *text = static_cast<char *>(std::calloc(kTimeTextSize, 1));
+char *newDurationText(TextArena &texts, int32_t seconds) {
+    char *text = texts.allocateTimeText();
     if (text != nullptr) strTimeFromSecond(text, seconds);
     return text;
+}
+
+// A block's bookkeeping sits before its bytes.
+// A block's bookkeeping sits before its bytes. Bytes from `clean` on were
+// never handed out, so they still hold the zeros of fresh memory.
+struct TextArena::Block {
+    Block *previous;
+    size_t mapped;  // 0: the block came from malloc
+    size_t capacity;
+    size_t used;
+    size_t clean;
+    char *bytes() { return reinterpret_cast<char *>(this + 1); }
+};
+
+namespace {
+
+#ifdef ROWCARVE_FUZZ_RECORD_CAPACITY
+constexpr bool kBlockPerText = true;
+#else
+constexpr bool kBlockPerText = false;
+#endif
+constexpr size_t kArenaBlockBytes = size_t{4} << 20;
+
+}  // namespace
+
+char *TextArena::allocate(size_t size, bool zeroed) {
+    if (top_ == nullptr || top_->capacity - top_->used < size) {
+        Block *block = nullptr;
+        if (kBlockPerText) {
+            block = static_cast<Block *>(std::malloc(sizeof(Block) + size));
+            if (block == nullptr) return nullptr;
+            *block = Block{top_, 0, size, 0, 0};  // malloc'd bytes are not known to be zero
+        } else {
+            size_t mapped = 0;
+            const size_t capacity = size > kArenaBlockBytes ? size : kArenaBlockBytes;
+            block = reinterpret_cast<Block *>(mapZeroed(sizeof(Block) + capacity, mapped));
+            if (block == nullptr) return nullptr;
+            *block = Block{top_, mapped, capacity, 0, 0};
+        }
+        top_ = block;
+    }
+    char *at = top_->bytes() + top_->used;
+    const bool fresh = top_->mapped != 0 && top_->used >= top_->clean;
+    top_->used += size;
+    if (top_->used > top_->clean) top_->clean = top_->used;
+    if (zeroed && !fresh) std::memset(at, 0, size);
+    return at;
+}
+
+char *TextArena::allocateTimeText() { return allocate(kTimeTextSize, true); }
+
+TextArena::Mark TextArena::mark() const { return Mark{top_, top_ == nullptr ? 0 : top_->used}; }
+
+void TextArena::rewind(Mark mark) {
+    while (top_ != nullptr && top_ != mark.block) {
+        Block *previous = top_->previous;
+        if (top_->mapped != 0)
+            munmap(top_, top_->mapped);
+        else
+            std::free(top_);
+        top_ = previous;
+    }
+    if (top_ != nullptr) top_->used = mark.used;
+}
+
+void TextArena::release() { rewind(Mark{nullptr, 0}); }
+
+void *newResultArray(size_t recordSize) {
+    void *block = std::calloc(1, sizeof(ResultArrayHeader) + size_t{kRecordCapacity} * recordSize);
+    if (block == nullptr) return nullptr;
+    new (block) ResultArrayHeader();
+    return static_cast<char *>(block) + sizeof(ResultArrayHeader);
+}
+
+static ResultArrayHeader *headerOf(void *records) {
+    return reinterpret_cast<ResultArrayHeader *>(static_cast<char *>(records) - sizeof(ResultArrayHeader));
+}
+
+TextArena &textsOf(void *records) { return headerOf(records)->texts; }
+
+void releaseResultArray(void *records) {
+    if (records == nullptr) return;
+    ResultArrayHeader *header = headerOf(records);
+    header->~ResultArrayHeader();
+    std::free(header);
 }
 
 uint32_t readBigEndian32(const unsigned char *bytes) {
@@ -153,6 +340,13 @@ uint32_t readBigEndian32(const unsigned char *bytes) {
 
 int64_t AnchorWindow::find(int64_t from) const {
     const int64_t length = file_.length();
+    int64_t anchor = findCandidateAnchor(from);
+    while (anchor < length && !followingColumnsFit(anchor)) anchor = findCandidateAnchor(anchor + 1);
+    return anchor;
+}
+
+int64_t AnchorWindow::findCandidateAnchor(int64_t from) const {
+    const int64_t length = file_.length();
     if (from >= length) return length;
     const unsigned char *bytes = file_.bytes();
     if (kind_ == Kind::DateType) {
@@ -160,11 +354,103 @@ int64_t AnchorWindow::find(int64_t from) const {
         return hit ? static_cast<const unsigned char *>(hit) - bytes : length;
     }
     // Three bytes of 8 or 9 in a row; the padding after the file ends it.
-    for (int64_t q = from; q < length; ++q) {
-        if ((bytes[q] | 1) != 9) continue;
-        if ((bytes[q + 1] | 1) == 9 && (bytes[q + 2] | 1) == 9) return q;
+    // Eight bytes are looked at together: a byte of 8 or 9 becomes a zero
+    // byte, and most words hold none.
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    int64_t q = from;
+    while (q + 8 <= length) {
+        uint64_t word;
+        std::memcpy(&word, bytes + q, sizeof word);
+        const uint64_t eightOrNine = (word | kOnes) ^ (kOnes * 9);
+        if (((eightOrNine - kOnes) & ~eightOrNine & kHigh) == 0) {
+            q += 8;
+            continue;
+        }
+        for (const int64_t end = q + 8; q < end; ++q)
+            if ((bytes[q] | 1) == 9 && (bytes[q + 1] | 1) == 9 && (bytes[q + 2] | 1) == 9) return q;
     }
+    for (; q < length; ++q)
+        if ((bytes[q] | 1) == 9 && (bytes[q + 1] | 1) == 9 && (bytes[q + 2] | 1) == 9) return q;
     return length;
+}
+
+// The types of up to four columns after the anchored ones, decoded from
+// where they must start, each against its rule. The reads stay within the
+// padding after the file: at most four types, each cut off at
+// kMaxSerialTypeBytes bytes.
+bool AnchorWindow::followingColumnsFit(int64_t anchor) const {
+    const int anchored = kind_ == Kind::DateType ? 1 : 3;
+    const unsigned char *at = file_.bytes() + anchor + (kind_ == Kind::DateType ? 1 : 3);
+    const int first = column_ + anchored;
+    const int last = first + 4 < layout_.columns ? first + 4 : layout_.columns;
+    for (int k = first; k < last; ++k) {
+        int32_t typeBytes = 0;
+        if (!layout_.acceptsTypeAt(k, at, typeBytes)) return false;
+        at += typeBytes;
+    }
+    return true;
+}
+
+int64_t AnchorWindow::nextCandidate(int64_t c) {
+    const int64_t length = file_.length();
+    if (testEveryOffset) return c;
+    if (frontier_ < 0) frontier_ = c + nearest_;
+    while (true) {
+        while (pendingHead_ < pending_.size() && pending_[pendingHead_] < c) ++pendingHead_;
+        if (pendingHead_ == pending_.size()) {
+            pending_.clear();
+            pendingHead_ = 0;
+        }
+        // Anchors still to come give candidates from frontier - farthest on;
+        // a pending candidate before that is next in file order.
+        if (pendingHead_ < pending_.size() &&
+            (frontier_ >= length || pending_[pendingHead_] < frontier_ - farthest_))
+            return pending_[pendingHead_];
+        if (frontier_ >= length) return length;
+        const int64_t anchor = find(frontier_);
+        frontier_ = anchor >= length ? length : anchor + 1;
+        if (anchor < length) addCandidatesOf(anchor);
+    }
+}
+
+void AnchorWindow::addCandidatesOf(int64_t anchor) {
+    const unsigned char *bytes = file_.bytes();
+    const int64_t low = anchor - farthest_ > 0 ? anchor - farthest_ : 0;
+    // Every position holds at most one entry per step, and all lie in
+    // [low, anchor]: the window is shorter than the arrays.
+    constexpr int kMaxWindow = 128;
+    static_assert(ColumnRun::kMaxColumns + 1 < kMaxWindow);
+    int64_t level[kMaxWindow], next[kMaxWindow];
+    int count = 0;
+    if (kind_ == Kind::DateType) {
+        // The date's type ends at the anchor; it starts there or at any
+        // byte of a run of high-bit bytes just before it.
+        for (int64_t d = anchor; d >= low; --d) {
+            if (d < anchor && !(bytes[d] & 0x80)) break;
+            if (decodeSerialType(bytes + d).serialType == 5) level[count++] = d;
+        }
+    } else {
+        level[count++] = anchor;
+    }
+    for (int step = 0; step < column_ && count > 0; ++step) {
+        int nextCount = 0;
+        for (int i = 0; i < count; ++i) {
+            // Types that end just before t: its last byte has no high bit,
+            // the bytes before it in the same type all have it.
+            const int64_t t = level[i];
+            if (t - 1 < low || (bytes[t - 1] & 0x80)) continue;
+            next[nextCount++] = t - 1;
+            for (int64_t q = t - 2; q >= low && (bytes[q] & 0x80) && t - q <= kMaxSerialTypeBytes; --q)
+                next[nextCount++] = q;
+        }
+        std::copy(next, next + nextCount, level);
+        count = nextCount;
+    }
+    for (int i = 0; i < count; ++i) {
+        auto at = std::upper_bound(pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_), pending_.end(),
+                                   level[i]);
+        pending_.insert(at, level[i]);
+    }
 }
 
 OverflowChains::OverflowChains(const FileImage &file, int32_t pageSize) : file_(file), pageSize_(pageSize) {}
@@ -252,6 +538,11 @@ namespace {
 
 // Writes value in at least `width` digits; returns the end.
 char *putNumber(char *at, int64_t value, int width) {
+    if (width == 2 && value >= 0 && value < 100) {
+        at[0] = static_cast<char>('0' + value / 10);
+        at[1] = static_cast<char>('0' + value % 10);
+        return at + 2;
+    }
     char digits[24];
     int n = 0;
     do {
@@ -303,38 +594,19 @@ int strTimeFromTimestampAndroid(char *text, const unsigned char *bytes, int32_t 
     return 0;
 }
 
-void freeContactAnalysisData(ContactInfo *records, int count) {
-    if (records == nullptr) return;
-    for (int i = 0; i < count && i < kRecordCapacity; ++i) {
-        std::free(records[i].name);
-        std::free(records[i].kind3Text);
-        std::free(records[i].phone);
-        std::free(records[i].email);
-    }
-    std::free(records);
+void freeContactAnalysisData(ContactInfo *records, int) {
+    // Every text lives in the array's arena, whatever the count.
+    releaseResultArray(records);
 }
 
-void freeCallHistoryAnalysisData(CallHistoryInfo *records, int count) {
-    if (records == nullptr) return;
-    for (int i = 0; i < count && i < kRecordCapacity; ++i) {
-        std::free(records[i].number);
-        std::free(records[i].date);
-        std::free(records[i].duration);
-        std::free(records[i].name);
-        std::free(records[i].location);
-    }
-    std::free(records);
+void freeCallHistoryAnalysisData(CallHistoryInfo *records, int) {
+    // Every text lives in the array's arena, whatever the count.
+    releaseResultArray(records);
 }
 
-void freeSmsAnalysisData(SmsInfo *records, int count) {
-    if (records == nullptr) return;
-    for (int i = 0; i < count && i < kRecordCapacity; ++i) {
-        std::free(records[i].name);
-        std::free(records[i].address);
-        std::free(records[i].date);
-        std::free(records[i].body);
-    }
-    std::free(records);
+void freeSmsAnalysisData(SmsInfo *records, int) {
+    // Every text lives in the array's arena, whatever the count.
+    releaseResultArray(records);
 }
 
 }  // extern "C"

@@ -38,7 +38,7 @@ public:
     FileImage() = default;
     FileImage(const FileImage &) = delete;
     FileImage &operator=(const FileImage &) = delete;
-    ~FileImage() { std::free(bytes_); }
+    ~FileImage();
 
     // Reads the file at path. On failure prints "open file error:" with the
     // system's reason to stderr and returns false.
@@ -53,8 +53,50 @@ public:
 
 private:
     unsigned char *bytes_ = nullptr;
+    size_t mapped_ = 0;
     int64_t length_ = 0;
 };
+
+// The texts of one result array. They are handed out from large blocks and
+// released together with the array, so a carve of hundreds of thousands of
+// records costs no allocation per text. The fuzz build gives every text a
+// block of its own, so the sanitizers see each text's bounds.
+class TextArena {
+public:
+    TextArena() = default;
+    TextArena(const TextArena &) = delete;
+    TextArena &operator=(const TextArena &) = delete;
+    ~TextArena() { release(); }
+
+    // size bytes, zero-filled when asked, otherwise not initialised;
+    // nullptr when memory runs out.
+    char *allocate(size_t size, bool zeroed = false);
+    // A zero-filled kTimeTextSize block.
+    char *allocateTimeText();
+
+    // What was allocated after mark() is given back by rewind(), so a
+    // candidate rejected after its texts were copied leaves nothing behind.
+    struct Mark {
+        void *block;
+        size_t used;
+    };
+    Mark mark() const;
+    void rewind(Mark mark);
+    void release();
+
+private:
+    struct Block;
+    Block *top_ = nullptr;
+};
+
+// Result arrays carry their text arena in a header just before the first
+// record; the free functions release both.
+struct alignas(16) ResultArrayHeader {
+    TextArena texts;
+};
+void *newResultArray(size_t recordSize);
+TextArena &textsOf(void *records);
+void releaseResultArray(void *records);
 
 SqlCellTypeInfo decodeVarintSerialType(const unsigned char *bytes, int maxBytes);
 
@@ -126,20 +168,59 @@ constexpr ColumnRule booleanType() {
     return r;
 }
 
-// A decoded run of serial types: the header bytes H and where each value
-// starts, counted from the candidate offset.
+// A decoded run of serial types: the header bytes H and, for the columns
+// before the plain tail, each type and where its value starts, counted from
+// the candidate offset.
 struct ColumnRun {
     static constexpr int kMaxColumns = 72;
     SqlCellTypeInfo types[kMaxColumns];
     int64_t valueOffset[kMaxColumns];
     int64_t headerBytes = 0;
-    int64_t bodyBytes = 0;  // sum of all content sizes
 };
 
-// Decodes rules.size() serial types from at, checking each against its rule
-// and the running typeBytes sum against limit. False at the first failure.
-bool decodeColumnRun(const unsigned char *at, const ColumnRule *rules, int columns, int limit,
-                     ColumnRun &run);
+// The columns a carver checks, and where their plain tail starts: from
+// there on every rule only asks for a sound type of at most three bytes, so
+// runs of one-byte types are accepted eight at a time.
+struct ColumnLayout {
+    ColumnLayout(const ColumnRule *rules, int columns, int headerLimit);
+    const ColumnRule *rules;
+    int columns;
+    int headerLimit;
+    int plainFrom;
+
+    // Whether column k's rule accepts the one-byte serial type b (b < 128):
+    // one bit test instead of the rule's comparisons.
+    bool acceptsByte(int k, unsigned char b) const { return (oneByte[k][b >> 6] >> (b & 63)) & 1; }
+    // Column k's rule against the type that starts at at; typeBytes gets
+    // the type's length.
+    bool acceptsTypeAt(int k, const unsigned char *at, int32_t &typeBytes) const {
+        if (at[0] < 0x80) {
+            typeBytes = 1;
+            return acceptsByte(k, at[0]);
+        }
+        const SqlCellTypeInfo type = decodeSerialType(at);
+        typeBytes = type.typeBytes;
+        return rules[k].accepts(type);
+    }
+
+private:
+    uint64_t oneByte[72][2] = {};
+};
+
+// Decodes the layout's serial types from at, checking each against its
+// rule and the running typeBytes sum against the limit. False at the first
+// failure. Types and value offsets are kept for the columns before the
+// plain tail.
+bool decodeColumnRun(const unsigned char *at, const ColumnLayout &layout, ColumnRun &run);
+// The sum of the content sizes of a run's columns (a decoded run only).
+int64_t sumOfContentSizes(const unsigned char *at, int columns);
+
+// True when the serial type that follows `columns` types from at is type 5
+// (the date column's): a candidate failing it fails the column rules too.
+inline bool dateTypeAfter(const unsigned char *at, int columns) {
+    for (int k = 0; k < columns; ++k) at += decodeSerialType(at).typeBytes;
+    return decodeSerialType(at).serialType == 5;
+}
 
 // Integer column value: size 0 gives the type's constant, 1 to 3 the unsigned
 // big-endian value; other sizes give fallback.
@@ -151,13 +232,14 @@ inline bool isCleanText(const unsigned char *value, int64_t size) {
         if (value[i] == 0) return false;
     return true;
 }
-// A new block of size + kTextSlack bytes holding the value, zero-terminated.
-char *copyText(const unsigned char *value, int64_t size);
+// A new block of size + kTextSlack bytes holding the value followed by
+// zeros; nullptr when the value holds a zero byte.
+char *copyText(TextArena &texts, const unsigned char *value, int64_t size);
 // A new zeroed kTimeTextSize block holding the date text (empty when the
 // date cannot be converted).
-char *newDateText(const unsigned char *value, int32_t size);
+char *newDateText(TextArena &texts, const unsigned char *value, int32_t size);
 // A new zeroed kTimeTextSize block holding the duration text.
-char *newDurationText(int32_t seconds);
+char *newDurationText(TextArena &texts, int32_t seconds);
 
 // Appends when the array has room; false when it is full (or the caller's
 // count is out of range), so the carver can stop.
@@ -174,47 +256,58 @@ int runSearch(const char *path, Record **records, int *count, Carve carve) {
     if (records == nullptr || count == nullptr) return 1;
     FileImage image;
     if (!image.load(path)) return 1;
-    auto *array = static_cast<Record *>(std::calloc(kRecordCapacity, sizeof(Record)));
+    auto *array = static_cast<Record *>(newResultArray(sizeof(Record)));
     if (array == nullptr) return 1;
     *records = array;
-    carve(image, array, count);
+    carve(image, array, count, textsOf(array));
     return 0;
 }
 
 uint32_t readBigEndian32(const unsigned char *bytes);
 
-// Every candidate a carver accepts has an anchor in its header: the date
-// column's one-byte serial type 5, or the contacts' three one-byte boolean
-// types. The anchor of column k lies between k and limit - (columns - k)
-// bytes after the candidate (each later column takes at least one byte).
-// Candidates with no anchor in that window are skipped without decoding,
-// which changes no result and spares most of the file's offsets.
+// Every candidate a carver accepts has an anchor in its header: the last
+// byte of the date column's serial type 5, or the contacts' three one-byte
+// boolean types. Offsets that cannot reach an anchor are skipped without
+// decoding, which changes no result and spares nearly all of the file's
+// offsets:
+// - the anchor of column k lies between k and limit - (columns - k) bytes
+//   after the candidate (each later column takes at least one byte);
+// - the columns right after an anchor start at a known place, so an anchor
+//   whose next few types break their rules can anchor no row;
+// - a serial type ends at the first byte without the high bit, so the
+//   offsets from which exactly k types end where the anchored column starts
+//   can be walked back from the anchor, and only those are candidates.
 class AnchorWindow {
 public:
     enum class Kind { DateType, ThreeBooleans };
-    AnchorWindow(const FileImage &file, Kind kind, int column, int columns, int headerLimit)
-        : file_(file), kind_(kind), nearest_(column), farthest_(headerLimit - (columns - column)) {}
+    AnchorWindow(const FileImage &file, Kind kind, int column, const ColumnLayout &layout)
+        : file_(file), layout_(layout), kind_(kind), column_(column), nearest_(column),
+          farthest_(layout.headerLimit - (layout.columns - column)) {}
 
-    // The first candidate from c on that has an anchor in its window, or
-    // the file length when none is left.
-    int64_t nextCandidate(int64_t c) {
-        const int64_t length = file_.length();
-        if (testEveryOffset) return c;
-        if (anchor_ < c + nearest_) anchor_ = find(c + nearest_);
-        if (anchor_ >= length) return length;
-        return anchor_ > c + farthest_ ? anchor_ - farthest_ : c;
-    }
+    // The first candidate from c on, in file order, or the file length when
+    // none is left. c must not decrease from call to call.
+    int64_t nextCandidate(int64_t c);
 
-    // Tests set it to compare the carve with and without the skipping.
+    // Tests set it to compare the carve with and without the skipping and
+    // the eight-at-a-time tails.
     static inline bool testEveryOffset = false;
 
 private:
     int64_t find(int64_t from) const;
+    int64_t findCandidateAnchor(int64_t from) const;
+    bool followingColumnsFit(int64_t anchor) const;
+    void addCandidatesOf(int64_t anchor);
 
     const FileImage &file_;
+    const ColumnLayout &layout_;
     Kind kind_;
+    int column_;
     int64_t nearest_, farthest_;
-    int64_t anchor_ = -1;
+    // Where the search for the next anchor goes on; -1 before the first call.
+    int64_t frontier_ = -1;
+    // Candidates of the anchors found so far, ascending, from pendingHead_ on.
+    std::vector<int64_t> pending_;
+    size_t pendingHead_ = 0;
 };
 
 // Overflow chains of one file with one page size. Answers whether a chain

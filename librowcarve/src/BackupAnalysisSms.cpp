@@ -64,9 +64,9 @@ inline bool passesQuickTest(const unsigned char *at) {
 // The body text of a row whose body holds a zero byte at inPage: the part in
 // the page followed by the row's continuation on its overflow pages.
 // Returns false when the candidate is rejected.
-bool reassembleBody(const FileImage &file, std::optional<OverflowChains> &chains, int64_t c,
-                    const ColumnRun &run, int64_t inPage, char *&body, uint8_t &lengthMismatch) {
-    const int64_t rowBody = run.bodyBytes;
+bool reassembleBody(const FileImage &file, TextArena &texts, std::optional<OverflowChains> &chains, int64_t c,
+                    const ColumnRun &run, int columns, int64_t inPage, char *&body, uint8_t &lengthMismatch) {
+    const int64_t rowBody = sumOfContentSizes(file.bytes() + c, columns);
     if (rowBody > file.length() / 3) return false;
     if (!file.holds(16, 2)) return false;
     const unsigned char *bytes = file.bytes();
@@ -77,7 +77,7 @@ bool reassembleBody(const FileImage &file, std::optional<OverflowChains> &chains
     const uint32_t firstPage = readBigEndian32(bytes + bodyAt + inPage);
 
     const int64_t declared = run.types[kBody].contentSize;
-    body = static_cast<char *>(std::calloc(static_cast<size_t>(declared) + kTextSlack, 1));
+    body = texts.allocate(static_cast<size_t>(declared) + kTextSlack, true);
     if (body == nullptr) return false;
     std::memcpy(body, bytes + bodyAt, static_cast<size_t>(inPage));
     if (!chains) chains.emplace(file, pageSize);
@@ -90,16 +90,17 @@ bool reassembleBody(const FileImage &file, std::optional<OverflowChains> &chains
     return true;
 }
 
-void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *count) {
+void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *count, TextArena &texts) {
     const int64_t length = file.length();
     if (length < 11) return;
     const unsigned char *bytes = file.bytes();
     std::optional<OverflowChains> chains;
     ColumnRun run;
-    AnchorWindow window(file, AnchorWindow::Kind::DateType, kDate, variant.columns, variant.headerLimit);
+    const ColumnLayout layout(kSmsRules.columns, variant.columns, variant.headerLimit);
+    AnchorWindow window(file, AnchorWindow::Kind::DateType, kDate, layout);
     for (int64_t c = kFirstCandidate; (c = window.nextCandidate(c)) < length; ++c) {
         if (!passesQuickTest(bytes + c)) continue;
-        if (!decodeColumnRun(bytes + c, kSmsRules.columns, variant.columns, variant.headerLimit, run)) continue;
+        if (!decodeColumnRun(bytes + c, layout, run)) continue;
         const SqlCellTypeInfo &address = run.types[kAddress];
         const SqlCellTypeInfo &body = run.types[kBody];
         const int64_t addressAt = c + run.valueOffset[kAddress];
@@ -110,42 +111,41 @@ void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *
             continue;
         if (!isCleanText(bytes + addressAt, address.contentSize)) continue;
 
+        const TextArena::Mark mark = texts.mark();
         SmsInfo record{};
         const void *zero = std::memchr(bytes + bodyAt, 0, static_cast<size_t>(body.contentSize));
         if (zero == nullptr) {
-            record.body = copyText(bytes + bodyAt, body.contentSize);
+            record.body = copyText(texts, bytes + bodyAt, body.contentSize);
             if (record.body == nullptr) continue;
         } else {
             const int64_t inPage = static_cast<const unsigned char *>(zero) - (bytes + bodyAt);
-            if (!reassembleBody(file, chains, c, run, inPage, record.body, record.lengthMismatch)) {
-                std::free(record.body);
+            if (!reassembleBody(file, texts, chains, c, run, variant.columns, inPage, record.body,
+                                record.lengthMismatch)) {
+                texts.rewind(mark);
                 continue;
             }
         }
-        record.address = copyText(bytes + addressAt, address.contentSize);
-        record.date = newDateText(bytes + c + run.valueOffset[kDate], 6);
+        record.address = copyText(texts, bytes + addressAt, address.contentSize);
+        record.date = newDateText(texts, bytes + c + run.valueOffset[kDate], 6);
         record.type = smallUnsignedValue(run.types[kType], bytes + c + run.valueOffset[kType], 0);
         const bool complete = record.address != nullptr && record.date != nullptr;
         if (complete && appendRecord(records, count, record)) continue;
-        std::free(record.address);
-        std::free(record.date);
-        std::free(record.body);
+        texts.rewind(mark);
         if (complete) return;  // the array is full
-
     }
 }
 
-void searchSmsDeleteDataVersion4V2(const FileImage &file, SmsInfo *records, int *count) {
-    carveSms(file, kVersion4V2, records, count);
+void searchSmsDeleteDataVersion4V2(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {
+    carveSms(file, kVersion4V2, records, count, texts);
 }
-void searchSmsDeleteDataVersion4_emotion(const FileImage &file, SmsInfo *records, int *count) {
-    carveSms(file, kVersion4Emotion, records, count);
+void searchSmsDeleteDataVersion4_emotion(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {
+    carveSms(file, kVersion4Emotion, records, count, texts);
 }
-void searchSmsDeleteDataVersion4_samsung(const FileImage &file, SmsInfo *records, int *count) {
-    carveSms(file, kVersion4Samsung, records, count);
+void searchSmsDeleteDataVersion4_samsung(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {
+    carveSms(file, kVersion4Samsung, records, count, texts);
 }
-void searchSmsDeleteDataVersion5_to_after_samsung(const FileImage &file, SmsInfo *records, int *count) {
-    carveSms(file, kVersion5ToAfterSamsung, records, count);
+void searchSmsDeleteDataVersion5_to_after_samsung(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {
+    carveSms(file, kVersion5ToAfterSamsung, records, count, texts);
 }
 
 }  // namespace
@@ -155,18 +155,18 @@ using namespace rowcarve;
 
 extern "C" int searchSmsDeleteData(double version, AndroidROM rom, const char *path, SmsInfo **records,
                                    int *count) {
-    return runSearch(path, records, count, [version, rom](const FileImage &file, SmsInfo *array, int *n) {
+    return runSearch(path, records, count, [version, rom](const FileImage &file, SmsInfo *array, int *n, TextArena &texts) {
         if (!(version >= 4.0)) return;
         if (rom == ROM_SAMSUNG) {
             if (version < 5.0)
-                searchSmsDeleteDataVersion4_samsung(file, array, n);
+                searchSmsDeleteDataVersion4_samsung(file, array, n, texts);
             else
-                searchSmsDeleteDataVersion5_to_after_samsung(file, array, n);
-            searchSmsDeleteDataVersion4_emotion(file, array, n);
+                searchSmsDeleteDataVersion5_to_after_samsung(file, array, n, texts);
+            searchSmsDeleteDataVersion4_emotion(file, array, n, texts);
         } else if (rom == ROM_HUAWEI) {
-            searchSmsDeleteDataVersion4_emotion(file, array, n);
+            searchSmsDeleteDataVersion4_emotion(file, array, n, texts);
         } else {
-            searchSmsDeleteDataVersion4V2(file, array, n);
+            searchSmsDeleteDataVersion4V2(file, array, n, texts);
         }
     });
 }
