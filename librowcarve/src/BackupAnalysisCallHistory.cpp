@@ -86,16 +86,17 @@ constexpr CallVariant kVersion4_1_2Emotion{kCommonRules.columns, 24, 35, kCommon
 constexpr CallVariant kVersion4Samsung{kS4Rules.columns, 55, 66, kS4Columns, false};
 constexpr CallVariant kVersion5_0ToAfterSamsung{kS5Rules.columns, 71, 82, kS5Columns, false};
 
-void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryInfo *records, int *count,
-                TextArena &texts) {
+void carveCallsRange(const FileImage &file, const CallVariant &variant, int64_t begin, int64_t end,
+                     CarvedPart<CallHistoryInfo> &part) {
     const int64_t length = file.length();
-    if (length < 11) return;
     const unsigned char *bytes = file.bytes();
+    TextArena &texts = part.texts;
+    LocalClock clock;
     const CallColumns &at = variant.at;
     ColumnRun run;
     const ColumnLayout layout(variant.rules, variant.columns, variant.headerLimit);
     AnchorWindow window(file, AnchorWindow::Kind::DateType, at.date, layout);
-    for (int64_t c = kFirstCandidate; (c = window.nextCandidate(c)) < length; ++c) {
+    for (int64_t c = begin; (c = window.nextCandidate(c)) < end && c < length && !part.full(); ++c) {
         if (variant.quickTest ? !(bytes[c] >= 13 && (bytes[c] & 1) && bytes[c + 1] == 5)
                               : !dateTypeAfter(bytes + c, at.date))
             continue;
@@ -133,15 +134,24 @@ void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryIn
         CallHistoryInfo record{};
         record.type = smallUnsignedValue(type, bytes + typeAt, 0);
         record.number = copyText(texts, bytes + numberAt, number.contentSize);
-        record.date = newDateText(texts, bytes + dateAt, 6);
+        record.date = newDateText(texts, clock, bytes + dateAt, 6);
         record.duration = newDurationText(texts, seconds);
         record.name = copyText(texts, bytes + nameAt, name.contentSize);
         record.location = copyText(texts, bytes + locationAt, location.contentSize);
-        const bool complete = record.number && record.date && record.duration && record.name && record.location;
-        if (complete && appendRecord(records, count, record)) continue;
-        texts.rewind(mark);
-        if (complete) return;  // the array is full
+        if (record.number && record.date && record.duration && record.name && record.location)
+            part.records.push_back(record);
+        else
+            texts.rewind(mark);
     }
+}
+
+void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryInfo *records, int *count,
+                TextArena &texts) {
+    if (file.length() < 11) return;
+    carveInParts(file, kFirstCandidate, records, count, texts,
+                 [&](int64_t begin, int64_t end, CarvedPart<CallHistoryInfo> &part) {
+                     carveCallsRange(file, variant, begin, end, part);
+                 });
 }
 
 void searchCallHistoryDeleteDataVersion4(const FileImage &file, CallHistoryInfo *records, int *count, TextArena &texts) {

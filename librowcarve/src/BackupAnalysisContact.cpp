@@ -3,7 +3,11 @@
 #include "BackupAnalysisHelper.h"
 
 #include <cstring>
-#include <map>
+#include <algorithm>
+#include <ranges>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace rowcarve {
 namespace {
@@ -11,7 +15,6 @@ namespace {
 constexpr int kDataColumns = 26;  // package_id to data_sync4
 constexpr int kHeaderLimit = 35;
 constexpr int32_t kMaxData1 = 102400;
-constexpr size_t kFieldBlock = 258;
 constexpr size_t kFieldLimit = 259;  // current + new + 20 may not reach it
 constexpr char kSeparator[] = "$& @";
 
@@ -46,42 +49,54 @@ struct MimetypeQuickTest {
     }
 };
 
-char **fieldFor(ContactInfo &contact, int32_t mimetype) {
+// One raw contact while the carve folds its rows: its fields in the order
+// e-mail, kind 3, phone, name. An empty field is absent (data1 is never
+// empty).
+struct FoldedContact {
+    int32_t rawContactId;
+    std::string fields[4];
+};
+
+int fieldIndex(int32_t mimetype) {
     switch (mimetype) {
-    case 1: return &contact.email;
-    case 3: return &contact.kind3Text;
-    case 5: return &contact.phone;
-    case 7: return &contact.name;
-    default: return nullptr;
+    case 1: return 0;
+    case 3: return 1;
+    case 5: return 2;
+    case 7: return 3;
+    default: return -1;
     }
 }
 
 // Adds text to the field; false when the field would grow too long (the
 // field keeps what it had).
-bool addToField(TextArena &texts, char *&field, const unsigned char *text, size_t length) {
-    const size_t current = field == nullptr ? 0 : std::strlen(field);
-    if (current + length + kTextSlack >= kFieldLimit) return false;
-    if (field == nullptr) {
-        field = texts.allocate(kFieldBlock, true);
-        if (field == nullptr) return false;
-        std::memcpy(field, text, length);
-    } else {
-        std::memcpy(field + current, kSeparator, sizeof kSeparator - 1);
-        std::memcpy(field + current + sizeof kSeparator - 1, text, length);
-        field[current + sizeof kSeparator - 1 + length] = 0;
-    }
+bool addToField(std::string &field, const unsigned char *text, size_t length) {
+    if (field.size() + length + kTextSlack >= kFieldLimit) return false;
+    if (!field.empty()) field += kSeparator;
+    field.append(reinterpret_cast<const char *>(text), length);
     return true;
 }
 
-void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *records, int *count, TextArena &texts) {
+char *fieldText(TextArena &texts, const std::string &field) {
+    if (field.empty()) return nullptr;
+    return copyText(texts, reinterpret_cast<const unsigned char *>(field.data()), static_cast<int64_t>(field.size()));
+}
+
+// A data row the carve accepted, for the fold.
+struct DataValue {
+    int32_t rawContactId;
+    int field;
+    const unsigned char *text;
+    int32_t size;
+};
+
+void findDataValues(const FileImage &file, int64_t begin, int64_t end, std::vector<DataValue> &values) {
     static const MimetypeQuickTest quickTest;
-    std::map<int32_t, ContactInfo> contacts;
     const unsigned char *bytes = file.bytes();
     const int64_t length = file.length();
     ColumnRun run;
     const ColumnLayout layout(kDataRules.columns, kDataColumns, kHeaderLimit);
     AnchorWindow window(file, AnchorWindow::Kind::ThreeBooleans, kIsReadOnly, layout);
-    for (int64_t c = 0; (c = window.nextCandidate(c)) < length; ++c) {
+    for (int64_t c = begin; (c = window.nextCandidate(c)) < end && c < length; ++c) {
         if (!quickTest.passes[bytes[c + 1]]) continue;
         // The three boolean columns checked first, where they must lie:
         // most candidates fail here, before the whole run is decoded.
@@ -103,17 +118,55 @@ void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *recor
             smallUnsignedValue(run.types[kRawContactId], bytes + c + run.valueOffset[kRawContactId], 0);
         const unsigned char *text = bytes + c + run.valueOffset[kData1];
         if (!isCleanText(text, data1.contentSize)) continue;
-
-        // The fold works on a copy so a dropped value leaves no new entry.
-        auto found = contacts.find(rawContactId);
-        ContactInfo contact = found == contacts.end() ? ContactInfo{} : found->second;
-        if (!addToField(texts, *fieldFor(contact, mimetype), text, static_cast<size_t>(data1.contentSize))) continue;
-        contacts[rawContactId] = contact;
+        values.push_back(DataValue{rawContactId, fieldIndex(mimetype), text, data1.contentSize});
     }
-    // When the array is full, the texts of what does not fit stay in the
-    // arena until the array is released.
-    for (auto &entry : contacts)
-        if (!appendRecord(records, count, entry.second)) break;
+}
+
+void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *records, int *count, TextArena &texts) {
+    // The rows are found in parts; the fold takes them in file order.
+    const std::vector<CarveParts::Range> ranges = CarveParts::split(0, file.length());
+    std::vector<std::vector<DataValue>> found(ranges.size());
+    CarveParts::run(ranges.size(), [&](size_t i) {
+        try {
+            findDataValues(file, ranges[i].begin, ranges[i].end, found[i]);
+        } catch (const std::bad_alloc &) {
+            // Out of memory: the part keeps what it found so far.
+        }
+    });
+    std::vector<FoldedContact> contacts;
+    std::unordered_map<int32_t, size_t> indexOf;
+    for (const DataValue &value : found | std::views::join) {
+        const int field = value.field;
+        const int32_t rawContactId = value.rawContactId;
+        const unsigned char *text = value.text;
+        const size_t size = static_cast<size_t>(value.size);
+        // A value that does not fit leaves no new entry behind.
+        auto known = indexOf.find(rawContactId);
+        if (known != indexOf.end()) {
+            addToField(contacts[known->second].fields[field], text, size);
+            continue;
+        }
+        FoldedContact contact{rawContactId, {}};
+        if (!addToField(contact.fields[field], text, size)) continue;
+        indexOf.emplace(rawContactId, contacts.size());
+        contacts.push_back(std::move(contact));
+    }
+    // Records come out by raw contact id.
+    std::vector<std::pair<int32_t, size_t>> order;
+    order.reserve(contacts.size());
+    for (const auto &[id, index] : indexOf) order.emplace_back(id, index);
+    std::sort(order.begin(), order.end());
+    for (const auto &entry : order) {
+        const FoldedContact &contact = contacts[entry.second];
+        ContactInfo record{};
+        record.email = fieldText(texts, contact.fields[0]);
+        record.kind3Text = fieldText(texts, contact.fields[1]);
+        record.phone = fieldText(texts, contact.fields[2]);
+        record.name = fieldText(texts, contact.fields[3]);
+        // When the array is full, what does not fit stays in the arena
+        // until the array is released.
+        if (!appendRecord(records, count, record)) break;
+    }
 }
 
 }  // namespace

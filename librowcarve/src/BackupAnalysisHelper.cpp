@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,8 @@
 #include <ctime>
 #include <new>
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace rowcarve {
 
@@ -237,9 +242,108 @@ char *copyText(TextArena &texts, const unsigned char *value, int64_t size) {
     return text;
 }
 
-char *newDateText(TextArena &texts, const unsigned char *value, int32_t size) {
+namespace {
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+void civilFromDays(int64_t days, int64_t &year, int &month, int &day) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // March is 0
+    day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// The broken-down fields of seconds since 1970 read as a plain clock.
+void plainClock(int64_t seconds, struct tm &out) {
+    const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+    const int64_t ofDay = seconds - days * 86400;
+    int64_t year = 0;
+    int month = 0, day = 0;
+    civilFromDays(days, year, month, day);
+    out.tm_year = static_cast<int>(year - 1900);
+    out.tm_mon = month - 1;
+    out.tm_mday = day;
+    out.tm_hour = static_cast<int>(ofDay / 3600);
+    out.tm_min = static_cast<int>(ofDay % 3600 / 60);
+    out.tm_sec = static_cast<int>(ofDay % 60);
+}
+
+bool sameClockFields(const struct tm &a, const struct tm &b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+           a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// Writes value in at least `width` digits; returns the end.
+char *putNumber(char *at, int64_t value, int width) {
+    if (width == 2 && value >= 0 && value < 100) {
+        at[0] = static_cast<char>('0' + value / 10);
+        at[1] = static_cast<char>('0' + value % 10);
+        return at + 2;
+    }
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) *at++ = digits[--n];
+    return at;
+}
+
+// "%Y-%m-%d %H:%M:%S"; years here run from 1969 to 2286.
+void writeDate(char *text, const struct tm &local) {
+    char *at = putNumber(text, int64_t{local.tm_year} + 1900, 4);
+    *at++ = '-';
+    at = putNumber(at, local.tm_mon + 1, 2);
+    *at++ = '-';
+    at = putNumber(at, local.tm_mday, 2);
+    *at++ = ' ';
+    at = putNumber(at, local.tm_hour, 2);
+    *at++ = ':';
+    at = putNumber(at, local.tm_min, 2);
+    *at++ = ':';
+    at = putNumber(at, local.tm_sec, 2);
+    *at = 0;
+}
+
+
+}  // namespace
+
+bool LocalClock::toLocal(int64_t seconds, struct tm &local) {
+    const time_t asTime = static_cast<time_t>(seconds);
+    if (seconds < 0) return localtime_r(&asTime, &local) != nullptr;
+    const int64_t hour = seconds / 3600;
+    Hour &slot = hours_[hour & 255];
+    if (slot.hour != hour) {
+        slot = Hour{hour, 0, false};
+        const time_t first = static_cast<time_t>(hour * 3600), last = first + 3599;
+        struct tm atFirst {}, atLast {}, plainFirst {}, plainLast {};
+        if (localtime_r(&first, &atFirst) != nullptr && localtime_r(&last, &atLast) != nullptr &&
+            atFirst.tm_gmtoff == atLast.tm_gmtoff) {
+            plainClock(first + atFirst.tm_gmtoff, plainFirst);
+            plainClock(last + atLast.tm_gmtoff, plainLast);
+            slot.offset = atFirst.tm_gmtoff;
+            slot.plain = sameClockFields(atFirst, plainFirst) && sameClockFields(atLast, plainLast);
+        }
+    }
+    if (!slot.plain) return localtime_r(&asTime, &local) != nullptr;
+    plainClock(seconds + slot.offset, local);
+    return true;
+}
+
+char *newDateText(TextArena &texts, LocalClock &clock, const unsigned char *value, int32_t size) {
     char *text = texts.allocateTimeText();
-    if (text != nullptr) strTimeFromTimestampAndroid(text, value, size);
+    if (text == nullptr || size != 6) return text;
+    uint64_t millis = 0;
+    for (int i = 0; i < 6; ++i) millis = (millis << 8) | value[i];
+    if (millis >= 10000000000000ULL) return text;
+    struct tm local {};
+    if (clock.toLocal(static_cast<int64_t>(millis / 1000), local)) writeDate(text, local);
     return text;
 }
 
@@ -314,6 +418,45 @@ void TextArena::rewind(Mark mark) {
 
 void TextArena::release() { rewind(Mark{nullptr, 0}); }
 
+void TextArena::adopt(TextArena &other) {
+    if (other.top_ == nullptr) return;
+    Block *bottom = other.top_;
+    while (bottom->previous != nullptr) bottom = bottom->previous;
+    bottom->previous = top_;
+    top_ = other.top_;
+    other.top_ = nullptr;
+}
+
+std::vector<CarveParts::Range> CarveParts::split(int64_t first, int64_t length) {
+    const int64_t span = length - first;
+    const int64_t partBytes = minPartBytes > 0 ? minPartBytes : 1;
+    int64_t parts = span / partBytes;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int64_t limit = maxParts > 0 ? maxParts : cores == 0 ? 1 : (cores < 8 ? cores : 8);
+    if (parts > limit) parts = limit;
+    if (parts < 1 || span <= 0) parts = 1;
+    std::vector<Range> ranges;
+    for (int64_t i = 0; i < parts; ++i)
+        ranges.push_back(Range{first + span * i / parts, first + span * (i + 1) / parts});
+    return ranges;
+}
+
+void CarveParts::run(size_t parts, const std::function<void(size_t)> &work) {
+    std::vector<std::thread> threads;
+    size_t inline_ = parts;  // parts from here on run on this thread
+    for (size_t i = 1; i < parts; ++i) {
+        try {
+            threads.emplace_back(work, i);
+        } catch (const std::system_error &) {
+            inline_ = i;
+            break;
+        }
+    }
+    work(0);
+    for (size_t i = inline_; i < parts; ++i) work(i);
+    for (std::thread &thread : threads) thread.join();
+}
+
 void *newResultArray(size_t recordSize) {
     void *block = std::calloc(1, sizeof(ResultArrayHeader) + size_t{kRecordCapacity} * recordSize);
     if (block == nullptr) return nullptr;
@@ -340,8 +483,23 @@ uint32_t readBigEndian32(const unsigned char *bytes) {
 
 int64_t AnchorWindow::find(int64_t from) const {
     const int64_t length = file_.length();
+    const unsigned char *bytes = file_.bytes();
+    // In a run of five or more bytes of 8 or 9, a triple followed by two
+    // more such bytes puts a constant 0 or 1 where the second column after
+    // it must be; when that column's rule refuses both, only the last two
+    // triples of the run can anchor a row.
+    const bool skipLongRuns = kind_ == Kind::ThreeBooleans && column_ + 4 < layout_.columns &&
+                              !layout_.acceptsByte(column_ + 4, 8) && !layout_.acceptsByte(column_ + 4, 9);
     int64_t anchor = findCandidateAnchor(from);
-    while (anchor < length && !followingColumnsFit(anchor)) anchor = findCandidateAnchor(anchor + 1);
+    while (anchor < length && !followingColumnsFit(anchor)) {
+        int64_t next = anchor + 1;
+        if (skipLongRuns) {
+            int64_t runEnd = anchor + 3;
+            while (runEnd < length && (bytes[runEnd] | 1) == 9) ++runEnd;
+            if (runEnd - 4 > next) next = runEnd - 4;
+        }
+        anchor = findCandidateAnchor(next);
+    }
     return anchor;
 }
 
@@ -356,18 +514,40 @@ int64_t AnchorWindow::findCandidateAnchor(int64_t from) const {
     // Three bytes of 8 or 9 in a row; the padding after the file ends it.
     // Eight bytes are looked at together: a byte of 8 or 9 becomes a zero
     // byte, and most words hold none.
-    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
     int64_t q = from;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a bit per byte of 8 or 9, and the next
+    // sixteen bytes' bits above them so triples at the last two count too.
+    auto eightOrNineBits = [bytes](int64_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+        const __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(9));
+        return static_cast<uint32_t>(_mm_movemask_epi8(hits));
+    };
+    if (q + 32 <= length) {
+        uint32_t low = eightOrNineBits(q);
+        while (q + 32 <= length) {
+            const uint32_t high = eightOrNineBits(q + 16);
+            const uint32_t bits = low | (high << 16);
+            const uint32_t triples = bits & (bits >> 1) & (bits >> 2) & 0xFFFFu;
+            if (triples != 0) return q + __builtin_ctz(triples);
+            low = high;
+            q += 16;
+        }
+    }
+#endif
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word tests read bytes in little-endian order");
     while (q + 8 <= length) {
         uint64_t word;
         std::memcpy(&word, bytes + q, sizeof word);
+        // The high bit of every byte that is 8 or 9 (exact, no carries).
         const uint64_t eightOrNine = (word | kOnes) ^ (kOnes * 9);
-        if (((eightOrNine - kOnes) & ~eightOrNine & kHigh) == 0) {
-            q += 8;
-            continue;
-        }
-        for (const int64_t end = q + 8; q < end; ++q)
-            if ((bytes[q] | 1) == 9 && (bytes[q + 1] | 1) == 9 && (bytes[q + 2] | 1) == 9) return q;
+        const uint64_t hits = ~(((eightOrNine & kLow7) + kLow7) | eightOrNine) & kHigh;
+        // Triples starting at the word's first six bytes.
+        const uint64_t triples = hits & (hits >> 8) & (hits >> 16) & 0x0000808080808080ULL;
+        if (triples != 0) return q + __builtin_ctzll(triples) / 8;
+        q += 6;
     }
     for (; q < length; ++q)
         if ((bytes[q] | 1) == 9 && (bytes[q + 1] | 1) == 9 && (bytes[q + 2] | 1) == 9) return q;
@@ -534,27 +714,6 @@ bool getOverFlowPageData(const unsigned char *file, int64_t fileLength, uint32_t
     }
 }
 
-namespace {
-
-// Writes value in at least `width` digits; returns the end.
-char *putNumber(char *at, int64_t value, int width) {
-    if (width == 2 && value >= 0 && value < 100) {
-        at[0] = static_cast<char>('0' + value / 10);
-        at[1] = static_cast<char>('0' + value % 10);
-        return at + 2;
-    }
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (n < width) digits[n++] = '0';
-    while (n > 0) *at++ = digits[--n];
-    return at;
-}
-
-}  // namespace
 
 void strTimeFromSecond(char *text, int32_t seconds) {
     if (seconds < 0) {
@@ -578,21 +737,10 @@ int strTimeFromTimestampAndroid(char *text, const unsigned char *bytes, int32_t 
     const time_t seconds = static_cast<time_t>(millis / 1000);
     struct tm local {};
     if (localtime_r(&seconds, &local) == nullptr) return 0;
-    // "%Y-%m-%d %H:%M:%S"; years here run from 1969 to 2286.
-    char *at = putNumber(text, int64_t{local.tm_year} + 1900, 4);
-    *at++ = '-';
-    at = putNumber(at, local.tm_mon + 1, 2);
-    *at++ = '-';
-    at = putNumber(at, local.tm_mday, 2);
-    *at++ = ' ';
-    at = putNumber(at, local.tm_hour, 2);
-    *at++ = ':';
-    at = putNumber(at, local.tm_min, 2);
-    *at++ = ':';
-    at = putNumber(at, local.tm_sec, 2);
-    *at = 0;
+    writeDate(text, local);
     return 0;
 }
+
 
 void freeContactAnalysisData(ContactInfo *records, int) {
     // Every text lives in the array's arena, whatever the count.

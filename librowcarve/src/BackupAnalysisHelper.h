@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <new>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -24,8 +27,9 @@ constexpr int kRecordCapacity = ROWCARVE_RECORD_CAPACITY;
 
 // Zero bytes kept after the file so serial types can be decoded up to its end.
 constexpr int64_t kFilePadding = 768;
-// Size of the date and duration texts the carvers hand out.
-constexpr size_t kTimeTextSize = 260;
+// Size of the date and duration texts the carvers hand out: the longest
+// text (19 characters) followed by at least kTextSlack zero bytes.
+constexpr size_t kTimeTextSize = 40;
 // Zero bytes added after every copied value.
 constexpr size_t kTextSlack = 20;
 // The longest serial type the carvers ever need: every header limit is
@@ -83,6 +87,8 @@ public:
     Mark mark() const;
     void rewind(Mark mark);
     void release();
+    // Takes over every block of other, which is left empty.
+    void adopt(TextArena &other);
 
 private:
     struct Block;
@@ -235,9 +241,27 @@ inline bool isCleanText(const unsigned char *value, int64_t size) {
 // A new block of size + kTextSlack bytes holding the value followed by
 // zeros; nullptr when the value holds a zero byte.
 char *copyText(TextArena &texts, const unsigned char *value, int64_t size);
+// Local time exactly as localtime_r gives it, for carves that convert
+// hundreds of thousands of dates: each hour's offset from UTC is asked once,
+// and hours in which it changes, or in which the zone's clock is not plain
+// UTC plus the offset (leap seconds), are converted by localtime_r itself.
+// One clock per carve and thread.
+class LocalClock {
+public:
+    bool toLocal(int64_t seconds, struct tm &local);
+
+private:
+    struct Hour {
+        int64_t hour = -1;
+        long offset = 0;
+        bool plain = false;
+    };
+    Hour hours_[256];
+};
+
 // A new zeroed kTimeTextSize block holding the date text (empty when the
 // date cannot be converted).
-char *newDateText(TextArena &texts, const unsigned char *value, int32_t size);
+char *newDateText(TextArena &texts, LocalClock &clock, const unsigned char *value, int32_t size);
 // A new zeroed kTimeTextSize block holding the duration text.
 char *newDurationText(TextArena &texts, int32_t seconds);
 
@@ -264,6 +288,59 @@ int runSearch(const char *path, Record **records, int *count, Carve carve) {
 }
 
 uint32_t readBigEndian32(const unsigned char *bytes);
+
+// Large files are carved in parts, one thread each: every candidate offset
+// belongs to exactly one part, and the parts' results are joined in file
+// order, so the outcome is the one a single pass gives.
+struct CarveParts {
+    // Files below twice this size are carved in one part. Tests lower it
+    // to compare the parted carve with the single pass.
+#ifdef ROWCARVE_FUZZ_RECORD_CAPACITY
+    static inline int64_t minPartBytes = 1024;
+#else
+    static inline int64_t minPartBytes = int64_t{8} << 20;
+#endif
+    // At most this many parts; 0: one per processor, up to eight.
+    static inline int maxParts = 0;
+    struct Range {
+        int64_t begin, end;
+    };
+    // [first, length) cut into consecutive ranges.
+    static std::vector<Range> split(int64_t first, int64_t length);
+    // Runs work(i) for every part, on threads when there is more than one
+    // (inline when no thread can be started).
+    static void run(size_t parts, const std::function<void(size_t)> &work);
+};
+
+// What one part of a carve found: its records, in file order, with their
+// texts.
+template <typename Record>
+struct CarvedPart {
+    std::vector<Record> records;
+    TextArena texts;
+    // A part stops once it holds as many records as an array can take.
+    bool full() const { return records.size() >= static_cast<size_t>(kRecordCapacity); }
+};
+
+// Carves [first, length) in parts with carveRange(begin, end, part) and
+// appends the parts' records to the array in file order until it is full.
+template <typename Record, typename CarveRange>
+void carveInParts(const FileImage &file, int64_t first, Record *records, int *count, TextArena &texts,
+                  CarveRange carveRange) {
+    const std::vector<CarveParts::Range> ranges = CarveParts::split(first, file.length());
+    std::vector<CarvedPart<Record>> parts(ranges.size());
+    CarveParts::run(ranges.size(), [&](size_t i) {
+        try {
+            carveRange(ranges[i].begin, ranges[i].end, parts[i]);
+        } catch (const std::bad_alloc &) {
+            // Out of memory: the part keeps what it found so far.
+        }
+    });
+    for (auto &part : parts) texts.adopt(part.texts);
+    for (const auto &part : parts)
+        for (const Record &record : part.records)
+            if (!appendRecord(records, count, record)) return;
+}
 
 // Every candidate a carver accepts has an anchor in its header: the last
 // byte of the date column's serial type 5, or the contacts' three one-byte

@@ -90,15 +90,16 @@ bool reassembleBody(const FileImage &file, TextArena &texts, std::optional<Overf
     return true;
 }
 
-void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *count, TextArena &texts) {
+void carveSmsRange(const FileImage &file, SmsVariant variant, int64_t begin, int64_t end, CarvedPart<SmsInfo> &part) {
     const int64_t length = file.length();
-    if (length < 11) return;
     const unsigned char *bytes = file.bytes();
+    TextArena &texts = part.texts;
+    LocalClock clock;
     std::optional<OverflowChains> chains;
     ColumnRun run;
     const ColumnLayout layout(kSmsRules.columns, variant.columns, variant.headerLimit);
     AnchorWindow window(file, AnchorWindow::Kind::DateType, kDate, layout);
-    for (int64_t c = kFirstCandidate; (c = window.nextCandidate(c)) < length; ++c) {
+    for (int64_t c = begin; (c = window.nextCandidate(c)) < end && c < length && !part.full(); ++c) {
         if (!passesQuickTest(bytes + c)) continue;
         if (!decodeColumnRun(bytes + c, layout, run)) continue;
         const SqlCellTypeInfo &address = run.types[kAddress];
@@ -126,13 +127,21 @@ void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *
             }
         }
         record.address = copyText(texts, bytes + addressAt, address.contentSize);
-        record.date = newDateText(texts, bytes + c + run.valueOffset[kDate], 6);
+        record.date = newDateText(texts, clock, bytes + c + run.valueOffset[kDate], 6);
         record.type = smallUnsignedValue(run.types[kType], bytes + c + run.valueOffset[kType], 0);
-        const bool complete = record.address != nullptr && record.date != nullptr;
-        if (complete && appendRecord(records, count, record)) continue;
-        texts.rewind(mark);
-        if (complete) return;  // the array is full
+        if (record.address != nullptr && record.date != nullptr)
+            part.records.push_back(record);
+        else
+            texts.rewind(mark);
     }
+}
+
+void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *count, TextArena &texts) {
+    if (file.length() < 11) return;
+    carveInParts(file, kFirstCandidate, records, count, texts,
+                 [&](int64_t begin, int64_t end, CarvedPart<SmsInfo> &part) {
+                     carveSmsRange(file, variant, begin, end, part);
+                 });
 }
 
 void searchSmsDeleteDataVersion4V2(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {

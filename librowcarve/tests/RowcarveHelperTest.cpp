@@ -12,6 +12,8 @@
 #include <cstring>
 #include <random>
 
+#include <unistd.h>
+
 using namespace carvetest;
 
 namespace {
@@ -227,19 +229,21 @@ std::vector<std::string> everything(const std::string &path) {
     return out;
 }
 
-// Skipping offsets without an anchor must not change any result: compare
-// with testing every offset, on real rows, damaged rows and noise.
-TEST(AnchorWindows, SkipNothingThatWouldBeFound) {
-    TempDir dir;
+// A file of real rows in every layout, damaged copies of them, and noise
+// made to trip the varint walks: runs of high-bit bytes before 5s, runs of
+// 8s and 9s, and the one-byte types the rules look at.
+std::string mixedFile(TempDir &dir) {
     std::string bytes;
-    for (const char *schema : {layout::kSms4, layout::kSms5}) {
+    const std::string samsungCalls[] = {layout::samsungCalls(55), layout::samsungCalls(71)};
+    for (int round = 0; round < 2; ++round) {
         const std::string path = dir.file("part.db");
         std::remove(path.c_str());
         {
             Database db(path, 1024);
-            db.exec(schema);
+            db.exec(round == 0 ? layout::kSms4 : layout::kSms5);
             db.exec(layout::commonCalls(26));
             db.exec(layout::kContactsData4);
+            db.exec(samsungCalls[round]);
             for (int i = 0; i < 30; ++i) {
                 const std::string n = std::to_string(5550100 + i);
                 db.exec("INSERT INTO sms (thread_id,address,date,date_sent,read,status,type,body) VALUES (" +
@@ -249,6 +253,9 @@ TEST(AnchorWindows, SkipNothingThatWouldBeFound) {
                         std::to_string(1372000000000 + i) + "," + std::to_string(i * 7) + ",1,0,'N" + n + "','US',0)");
                 db.exec("INSERT INTO data (mimetype_id,raw_contact_id,data1) VALUES (" + std::to_string(1 + i % 8) + "," +
                         std::to_string(i % 9) + ",'v" + n + "')");
+                db.exec("INSERT INTO logs (number,presentation,date,duration,type,new,name,countryiso,geocoded_location)"
+                        " VALUES ('" + n + "',1," + std::to_string(1372000000000 + i * 977) + "," +
+                        std::to_string(i * 3) + "," + std::to_string(1 + i % 3) + ",0,'S" + n + "','KR','Seoul')");
             }
         }
         bytes += readFile(path);
@@ -258,8 +265,19 @@ TEST(AnchorWindows, SkipNothingThatWouldBeFound) {
     for (int i = 0; i < 3000; ++i) damaged[random() % damaged.size()] = static_cast<char>(random() % 16);
     std::string noise(20000, '\0');
     for (char &c : noise) c = static_cast<char>(random() % 4 ? random() % 16 : random());
+    const unsigned char alphabet[] = {0x80, 0x81, 0xFF, 0x05, 0x05, 0x08, 0x09, 0x09, 0x00, 0x01, 0x0D,
+                                      0x0E, 0x11, 0x13, 0x17, 0x1B, 0x0A, 0x0C, 0x03, 0x06};
+    std::string varints(40000, '\0');
+    for (char &c : varints) c = static_cast<char>(alphabet[random() % sizeof alphabet]);
+    return bytes + damaged + noise + varints + bytes;
+}
+
+// Skipping offsets without an anchor must not change any result: compare
+// with testing every offset, on real rows, damaged rows and noise.
+TEST(AnchorWindows, SkipNothingThatWouldBeFound) {
+    TempDir dir;
     const std::string path = dir.file("mixed.db");
-    writeFile(path, bytes + damaged + noise);
+    writeFile(path, mixedFile(dir));
 
     const std::vector<std::string> skipping = everything(path);
     rowcarve::AnchorWindow::testEveryOffset = true;
@@ -267,6 +285,66 @@ TEST(AnchorWindows, SkipNothingThatWouldBeFound) {
     rowcarve::AnchorWindow::testEveryOffset = false;
     EXPECT_GT(skipping.size(), 300u);
     EXPECT_EQ(every, skipping);
+}
+
+// A file carved in parts on several threads gives what one pass gives,
+// whatever the cuts: records in the same order, every contact folded alike.
+TEST(CarveParts, PartedCarveEqualsOnePass) {
+    TempDir dir;
+    const std::string path = dir.file("mixed.db");
+    writeFile(path, mixedFile(dir));
+    const int64_t savedBytes = rowcarve::CarveParts::minPartBytes;
+    const int savedParts = rowcarve::CarveParts::maxParts;
+    rowcarve::CarveParts::minPartBytes = int64_t{1} << 40;
+    const std::vector<std::string> onePass = everything(path);
+    for (const int64_t partBytes : {997, 4096, 30011}) {
+        rowcarve::CarveParts::minPartBytes = partBytes;
+        rowcarve::CarveParts::maxParts = 7;
+        EXPECT_EQ(onePass, everything(path)) << "parts of at least " << partBytes << " bytes";
+    }
+    rowcarve::CarveParts::minPartBytes = savedBytes;
+    rowcarve::CarveParts::maxParts = savedParts;
+}
+
+// The carvers' clock gives localtime_r's fields in zones with half- and
+// quarter-hour offsets, daylight saving of 30 and 60 minutes, and (when
+// the system has it) a zone counting leap seconds.
+TEST(LocalClock, AgreesWithLocaltime) {
+    const char *saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    std::vector<std::string> zones = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "NST3:30NDT,M3.2.0,M11.1.0",
+                                      "<+0545>-5:45", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+                                      "EST5EDT,M3.2.0/2,M11.1.0/2"};
+    for (const char *file : {"/usr/share/zoneinfo/right/UTC", "/usr/share/zoneinfo/Europe/Berlin"})
+        if (access(file, R_OK) == 0) zones.push_back(std::string(":") + file);
+    std::mt19937_64 random(5);
+    for (const std::string &zone : zones) {
+        setenv("TZ", zone.c_str(), 1);
+        tzset();
+        rowcarve::LocalClock clock;
+        std::vector<int64_t> moments;
+        for (int i = 0; i < 20000; ++i) moments.push_back(static_cast<int64_t>(random() % 10000000000ULL));
+        // Every 61 s through 2013 and around its clock changes.
+        for (int64_t t = 1356998400; t < 1388534400; t += 61) moments.push_back(t);
+        int mismatches = 0;
+        for (const int64_t t : moments) {
+            struct tm expected {}, actual {};
+            const time_t asTime = static_cast<time_t>(t);
+            ASSERT_NE(nullptr, localtime_r(&asTime, &expected));
+            ASSERT_TRUE(clock.toLocal(t, actual));
+            if (expected.tm_year != actual.tm_year || expected.tm_mon != actual.tm_mon ||
+                expected.tm_mday != actual.tm_mday || expected.tm_hour != actual.tm_hour ||
+                expected.tm_min != actual.tm_min || expected.tm_sec != actual.tm_sec) {
+                if (++mismatches < 5) ADD_FAILURE() << zone << " at " << t;
+            }
+        }
+        EXPECT_EQ(0, mismatches) << zone;
+    }
+    if (saved)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 class EntryPoints : public testing::Test {
