@@ -2,6 +2,7 @@
 // pages (contacts data, messages, calls in the common and Samsung layouts,
 // thumbnails; a third of the rows deleted), against zlib's crc32 over the
 // same bytes. Prints MB/s per entry point and variant chain and the ratio.
+// Times are wall-clock: large files are carved on one thread per processor.
 //   build/stage/bin/rowcarve_bench [--benchmark_filter=...]
 #include "rowcarve/rowcarve.h"
 
@@ -167,6 +168,9 @@ void report(benchmark::State &state, int records) {
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
     state.counters["crc32_MB/s"] = crc32MegabytesPerSecond();
+    state.counters["of_crc32"] = benchmark::Counter(bytes / 1e6 * static_cast<double>(state.iterations()) /
+                                                        crc32MegabytesPerSecond(),
+                                                    benchmark::Counter::kIsRate);
 }
 
 void Crc32(benchmark::State &state) {
@@ -213,17 +217,17 @@ void Calls(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(Crc32)->Unit(benchmark::kMillisecond);
-BENCHMARK(Contacts)->Name("Contacts/Version4V2")->Unit(benchmark::kMillisecond);
+BENCHMARK(Crc32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Contacts)->Name("Contacts/Version4V2")->Unit(benchmark::kMillisecond)->UseRealTime();
 // Arguments: ROM, version times ten.
-BENCHMARK(Sms)->Name("Sms/Version4V2")->Args({ROM_OTHER, 44})->Unit(benchmark::kMillisecond);
-BENCHMARK(Sms)->Name("Sms/Version4_emotion")->Args({ROM_HUAWEI, 44})->Unit(benchmark::kMillisecond);
-BENCHMARK(Sms)->Name("Sms/Version4_samsung+emotion")->Args({ROM_SAMSUNG, 44})->Unit(benchmark::kMillisecond);
-BENCHMARK(Sms)->Name("Sms/Version5_to_after_samsung+emotion")->Args({ROM_SAMSUNG, 60})->Unit(benchmark::kMillisecond);
-BENCHMARK(Calls)->Name("Calls/Version4")->Args({ROM_OTHER, 44})->Unit(benchmark::kMillisecond);
-BENCHMARK(Calls)->Name("Calls/Version4_1_2_emotion")->Args({ROM_HUAWEI, 42})->Unit(benchmark::kMillisecond);
-BENCHMARK(Calls)->Name("Calls/Version4_samsung+emotion")->Args({ROM_SAMSUNG, 42})->Unit(benchmark::kMillisecond);
-BENCHMARK(Calls)->Name("Calls/Version5_0_to_after_samsung+Version4")->Args({ROM_SAMSUNG, 60})->Unit(benchmark::kMillisecond);
+BENCHMARK(Sms)->Name("Sms/Version4V2")->Args({ROM_OTHER, 44})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sms)->Name("Sms/Version4_emotion")->Args({ROM_HUAWEI, 44})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sms)->Name("Sms/Version4_samsung+emotion")->Args({ROM_SAMSUNG, 44})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sms)->Name("Sms/Version5_to_after_samsung+emotion")->Args({ROM_SAMSUNG, 60})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Calls)->Name("Calls/Version4")->Args({ROM_OTHER, 44})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Calls)->Name("Calls/Version4_1_2_emotion")->Args({ROM_HUAWEI, 42})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Calls)->Name("Calls/Version4_samsung+emotion")->Args({ROM_SAMSUNG, 42})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Calls)->Name("Calls/Version5_0_to_after_samsung+Version4")->Args({ROM_SAMSUNG, 60})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);

@@ -133,29 +133,55 @@ void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *recor
             // Out of memory: the part keeps what it found so far.
         }
     });
+    // Raw contact ids are mostly small and dense: then a table indexed by
+    // id finds a contact, otherwise a hash map does.
+    int64_t lowest = 0, highest = -1;
+    size_t valueCount = 0;
+    for (const auto &part : found)
+        for (const DataValue &value : part) {
+            if (valueCount++ == 0 || value.rawContactId < lowest) lowest = value.rawContactId;
+            if (value.rawContactId > highest) highest = value.rawContactId;
+        }
+    const bool dense = valueCount > 0 && highest - lowest < int64_t{4} * static_cast<int64_t>(valueCount) + 1024;
+    std::vector<int32_t> denseIndex(dense ? static_cast<size_t>(highest - lowest + 1) : 0, -1);
+    std::unordered_map<int32_t, size_t> sparseIndex;
     std::vector<FoldedContact> contacts;
-    std::unordered_map<int32_t, size_t> indexOf;
     for (const DataValue &value : found | std::views::join) {
         const int field = value.field;
-        const int32_t rawContactId = value.rawContactId;
-        const unsigned char *text = value.text;
         const size_t size = static_cast<size_t>(value.size);
-        // A value that does not fit leaves no new entry behind.
-        auto known = indexOf.find(rawContactId);
-        if (known != indexOf.end()) {
-            addToField(contacts[known->second].fields[field], text, size);
+        int32_t *denseSlot = dense ? &denseIndex[static_cast<size_t>(value.rawContactId - lowest)] : nullptr;
+        size_t known = 0;
+        bool isKnown = false;
+        if (dense) {
+            isKnown = *denseSlot >= 0;
+            known = static_cast<size_t>(*denseSlot);
+        } else if (auto it = sparseIndex.find(value.rawContactId); it != sparseIndex.end()) {
+            isKnown = true;
+            known = it->second;
+        }
+        if (isKnown) {
+            addToField(contacts[known].fields[field], value.text, size);
             continue;
         }
-        FoldedContact contact{rawContactId, {}};
-        if (!addToField(contact.fields[field], text, size)) continue;
-        indexOf.emplace(rawContactId, contacts.size());
+        // A value that does not fit leaves no new entry behind.
+        FoldedContact contact{value.rawContactId, {}};
+        if (!addToField(contact.fields[field], value.text, size)) continue;
+        if (dense)
+            *denseSlot = static_cast<int32_t>(contacts.size());
+        else
+            sparseIndex.emplace(value.rawContactId, contacts.size());
         contacts.push_back(std::move(contact));
     }
     // Records come out by raw contact id.
     std::vector<std::pair<int32_t, size_t>> order;
     order.reserve(contacts.size());
-    for (const auto &[id, index] : indexOf) order.emplace_back(id, index);
-    std::sort(order.begin(), order.end());
+    if (dense) {
+        for (size_t i = 0; i < denseIndex.size(); ++i)
+            if (denseIndex[i] >= 0) order.emplace_back(static_cast<int32_t>(lowest + static_cast<int64_t>(i)), denseIndex[i]);
+    } else {
+        for (const auto &[id, index] : sparseIndex) order.emplace_back(id, index);
+        std::sort(order.begin(), order.end());
+    }
     for (const auto &entry : order) {
         const FoldedContact &contact = contacts[entry.second];
         ContactInfo record{};

@@ -73,15 +73,28 @@ bool FileImage::load(const char *path) {
     if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) return failClosing(errno);
     bytes_ = mapZeroed(static_cast<size_t>(size) + kFilePadding, mapped_);
     if (bytes_ == nullptr) return failClosing(ENOMEM);
-    // A file that shrinks while being read is carved as far as it was read.
-    int64_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(fd, bytes_ + done, static_cast<size_t>(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
+    // Large files are read in parts on threads, like the carve. A file that
+    // shrinks while being read is carved as far as it was read whole.
+    const std::vector<CarveParts::Range> ranges = CarveParts::split(0, size);
+    std::vector<int64_t> readTo(ranges.size());
+    CarveParts::run(ranges.size(), [&](size_t i) {
+        int64_t at = ranges[i].begin;
+        while (at < ranges[i].end) {
+            const ssize_t n = pread(fd, bytes_ + at, static_cast<size_t>(ranges[i].end - at), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            at += n;
+        }
+        readTo[i] = at;
+    });
+    length_ = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        length_ = readTo[i];
+        if (readTo[i] < ranges[i].end) break;
     }
-    length_ = done;
+    // Bytes read past a gap are not part of the image: the padding after
+    // it must be zeros.
+    if (length_ < size) std::memset(bytes_ + length_, 0, static_cast<size_t>(size - length_));
     close(fd);
     return true;
 }
@@ -508,7 +521,8 @@ int64_t AnchorWindow::findCandidateAnchor(int64_t from) const {
     if (from >= length) return length;
     const unsigned char *bytes = file_.bytes();
     if (kind_ == Kind::DateType) {
-        const void *hit = std::memchr(bytes + from, 5, static_cast<size_t>(length - from));
+        int64_t q = from;
+        const void *hit = std::memchr(bytes + q, 5, static_cast<size_t>(length - q));
         return hit ? static_cast<const unsigned char *>(hit) - bytes : length;
     }
     // Three bytes of 8 or 9 in a row; the padding after the file ends it.
@@ -554,15 +568,18 @@ int64_t AnchorWindow::findCandidateAnchor(int64_t from) const {
     return length;
 }
 
-// The types of up to four columns after the anchored ones, decoded from
-// where they must start, each against its rule. The reads stay within the
-// padding after the file: at most four types, each cut off at
+// The types of up to kFollowingColumns columns after the anchored ones,
+// decoded from where they must start, each against its rule. The reads stay
+// within the padding after the file: at most seven types, each cut off at
 // kMaxSerialTypeBytes bytes.
+constexpr int kFollowingColumns = 7;
+static_assert(kFollowingColumns * (kMaxSerialTypeBytes + 1) + 3 < kFilePadding);
+
 bool AnchorWindow::followingColumnsFit(int64_t anchor) const {
     const int anchored = kind_ == Kind::DateType ? 1 : 3;
     const unsigned char *at = file_.bytes() + anchor + (kind_ == Kind::DateType ? 1 : 3);
     const int first = column_ + anchored;
-    const int last = first + 4 < layout_.columns ? first + 4 : layout_.columns;
+    const int last = first + kFollowingColumns < layout_.columns ? first + kFollowingColumns : layout_.columns;
     for (int k = first; k < last; ++k) {
         int32_t typeBytes = 0;
         if (!layout_.acceptsTypeAt(k, at, typeBytes)) return false;
@@ -627,6 +644,10 @@ void AnchorWindow::addCandidatesOf(int64_t anchor) {
         count = nextCount;
     }
     for (int i = 0; i < count; ++i) {
+        if (pending_.size() == pendingHead_ || pending_.back() < level[i]) {
+            pending_.push_back(level[i]);
+            continue;
+        }
         auto at = std::upper_bound(pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_), pending_.end(),
                                    level[i]);
         pending_.insert(at, level[i]);

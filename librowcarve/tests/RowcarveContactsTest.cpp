@@ -123,6 +123,17 @@ TEST_F(ContactsFile, RowsOfOneRawContactMakeOneRecordInIdOrder) {
               carveContacts(path));
 }
 
+// Ids far apart (up to the largest three-byte id) are folded and ordered
+// the same way as small dense ones.
+TEST_F(ContactsFile, FarApartRawContactIdsKeepIdOrder) {
+    make({makeData(8388607, kName, "Last"), makeData(70000, kPhone, "555"), makeData(3, kName, "First"),
+          makeData(70000, kName, "Middle"), makeData(8388607, kPhone, "777")});
+    EXPECT_EQ(std::vector<Contact>({{"First", "<null>", "<null>", "<null>"},
+                                    {"Middle", "<null>", "555", "<null>"},
+                                    {"Last", "<null>", "777", "<null>"}}),
+              carveContacts(path));
+}
+
 struct Data1Case {
     const char *what;
     std::vector<DataRow> rows;
