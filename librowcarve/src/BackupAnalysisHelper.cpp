@@ -154,7 +154,7 @@ OneByteSerialTypes::OneByteSerialTypes() {
 const OneByteSerialTypes kOneByteSerialTypes;
 
 ColumnLayout::ColumnLayout(const ColumnRule *rules_, int columns_, int headerLimit_)
-    : rules(rules_), columns(columns_), headerLimit(headerLimit_), plainFrom(columns_) {
+    : rules(rules_), columns(columns_), headerLimit(headerLimit_ < kMaxHeaderLimit ? headerLimit_ : kMaxHeaderLimit), plainFrom(columns_) {
     const ColumnRule plain = typeBytesAtMost(3);
     auto isPlain = [&plain](const ColumnRule &r) {
         return r.minContent == plain.minContent && r.maxContent == plain.maxContent &&
@@ -569,21 +569,44 @@ int64_t AnchorWindow::findCandidateAnchor(int64_t from) const {
 }
 
 // The types of up to kFollowingColumns columns after the anchored ones,
-// decoded from where they must start, each against its rule. The reads stay
-// within the padding after the file: at most seven types, each cut off at
-// kMaxSerialTypeBytes bytes.
-constexpr int kFollowingColumns = 7;
-static_assert(kFollowingColumns * (kMaxSerialTypeBytes + 1) + 3 < kFilePadding);
+// decoded from where they must start, each against its rule.
+namespace {
+
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+uint64_t loadWord(const unsigned char *at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+constexpr int kFollowingColumns = 10;
+// The header ends at most headerLimit bytes after the anchor, so the walk
+// stops there: reads stay within the padding after the file.
+static_assert(3 + kMaxHeaderLimit + kMaxSerialTypeBytes + 8 < kFilePadding);
 
 bool AnchorWindow::followingColumnsFit(int64_t anchor) const {
     const int anchored = kind_ == Kind::DateType ? 1 : 3;
     const unsigned char *at = file_.bytes() + anchor + (kind_ == Kind::DateType ? 1 : 3);
     const int first = column_ + anchored;
     const int last = first + kFollowingColumns < layout_.columns ? first + kFollowingColumns : layout_.columns;
-    for (int k = first; k < last; ++k) {
+    int k = first;
+    // Eight one-byte types in a row: each column's type sits at a known
+    // byte, so the tests do not wait on each other.
+    if (!(loadWord(at) & kHighBits)) {
+        bool fits = true;
+        for (int i = 0; i < 8 && k + i < last; ++i) fits &= layout_.acceptsByte(k + i, at[i]);
+        if (!fits) return false;
+        k += 8;
+        at += 8;
+    }
+    const unsigned char *headerEnd = file_.bytes() + anchor + layout_.headerLimit;
+    for (; k < last; ++k) {
         int32_t typeBytes = 0;
         if (!layout_.acceptsTypeAt(k, at, typeBytes)) return false;
         at += typeBytes;
+        if (at > headerEnd) return false;
     }
     return true;
 }
@@ -613,6 +636,18 @@ int64_t AnchorWindow::nextCandidate(int64_t c) {
 void AnchorWindow::addCandidatesOf(int64_t anchor) {
     const unsigned char *bytes = file_.bytes();
     const int64_t low = anchor - farthest_ > 0 ? anchor - farthest_ : 0;
+    // Mostly the eight bytes before the anchor are all one-byte types: then
+    // the only offset k types before it is the anchor minus k.
+    if (column_ < 8 && anchor - 8 >= low && !(loadWord(bytes + anchor - 8) & kHighBits)) {
+        const int64_t only = anchor - column_;
+        if (pending_.size() == pendingHead_ || pending_.back() < only) {
+            pending_.push_back(only);
+        } else {
+            auto at = std::upper_bound(pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_), pending_.end(), only);
+            pending_.insert(at, only);
+        }
+        return;
+    }
     // Every position holds at most one entry per step, and all lie in
     // [low, anchor]: the window is shorter than the arrays.
     constexpr int kMaxWindow = 128;

@@ -35,6 +35,8 @@ constexpr size_t kTextSlack = 20;
 // The longest serial type the carvers ever need: every header limit is
 // below it, so a longer one is rejected exactly as an unbounded read would.
 constexpr int kMaxSerialTypeBytes = 96;
+// Header limits above this are taken as this (every layout's is below it).
+constexpr int kMaxHeaderLimit = 128;
 
 // The whole file in memory followed by kFilePadding zero bytes.
 class FileImage {
