@@ -148,9 +148,9 @@ void carveCallsRange(const FileImage &file, const CallVariant &variant, int64_t 
 void carveCalls(const FileImage &file, const CallVariant &variant, CallHistoryInfo *records, int *count,
                 TextArena &texts) {
     if (file.length() < 11) return;
-    carveInParts(file, kFirstCandidate, records, count, texts,
-                 [&](int64_t begin, int64_t end, CarvedPart<CallHistoryInfo> &part) {
-                     carveCallsRange(file, variant, begin, end, part);
+    carveInParts(file, kFirstCandidate, 1, records, count, texts,
+                 [&](int64_t begin, int64_t end, std::vector<CarvedPart<CallHistoryInfo>> &parts) {
+                     carveCallsRange(file, variant, begin, end, parts[0]);
                  });
 }
 

@@ -324,13 +324,15 @@ struct CarvedPart {
     bool full() const { return records.size() >= static_cast<size_t>(kRecordCapacity); }
 };
 
-// Carves [first, length) in parts with carveRange(begin, end, part) and
-// appends the parts' records to the array in file order until it is full.
+// Carves [first, length) in parts with carveRange(begin, end, parts), which
+// fills one CarvedPart per variant of a chain, and appends the records to
+// the array variant by variant, each in file order, until it is full.
 template <typename Record, typename CarveRange>
-void carveInParts(const FileImage &file, int64_t first, Record *records, int *count, TextArena &texts,
-                  CarveRange carveRange) {
+void carveInParts(const FileImage &file, int64_t first, size_t variants, Record *records, int *count,
+                  TextArena &texts, CarveRange carveRange) {
     const std::vector<CarveParts::Range> ranges = CarveParts::split(first, file.length());
-    std::vector<CarvedPart<Record>> parts(ranges.size());
+    std::vector<std::vector<CarvedPart<Record>>> parts(ranges.size());
+    for (auto &perVariant : parts) perVariant = std::vector<CarvedPart<Record>>(variants);
     CarveParts::run(ranges.size(), [&](size_t i) {
         try {
             carveRange(ranges[i].begin, ranges[i].end, parts[i]);
@@ -338,10 +340,12 @@ void carveInParts(const FileImage &file, int64_t first, Record *records, int *co
             // Out of memory: the part keeps what it found so far.
         }
     });
-    for (auto &part : parts) texts.adopt(part.texts);
-    for (const auto &part : parts)
-        for (const Record &record : part.records)
-            if (!appendRecord(records, count, record)) return;
+    for (auto &perVariant : parts)
+        for (auto &part : perVariant) texts.adopt(part.texts);
+    for (size_t v = 0; v < variants; ++v)
+        for (const auto &perVariant : parts)
+            for (const Record &record : perVariant[v].records)
+                if (!appendRecord(records, count, record)) return;
 }
 
 // Every candidate a carver accepts has an anchor in its header: the last

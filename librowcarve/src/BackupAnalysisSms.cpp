@@ -90,71 +90,77 @@ bool reassembleBody(const FileImage &file, TextArena &texts, std::optional<Overf
     return true;
 }
 
-void carveSmsRange(const FileImage &file, SmsVariant variant, int64_t begin, int64_t end, CarvedPart<SmsInfo> &part) {
+// Carves [begin, end) for every variant of a chain in one walk: the variants
+// share the columns up to the body and their rules, so one set of anchors
+// and candidates, taken with the widest window, serves them all; each
+// candidate is then decoded as every variant. Variant v's records go to
+// parts[v], so the chain's result is the one running the variants one after
+// another gives.
+void carveSmsRange(const FileImage &file, const std::vector<SmsVariant> &variants, int64_t begin, int64_t end,
+                   std::vector<CarvedPart<SmsInfo>> &parts) {
     const int64_t length = file.length();
     const unsigned char *bytes = file.bytes();
-    TextArena &texts = part.texts;
     LocalClock clock;
     std::optional<OverflowChains> chains;
     ColumnRun run;
-    const ColumnLayout layout(kSmsRules.columns, variant.columns, variant.headerLimit);
-    AnchorWindow window(file, AnchorWindow::Kind::DateType, kDate, layout);
-    for (int64_t c = begin; (c = window.nextCandidate(c)) < end && c < length && !part.full(); ++c) {
+    std::vector<ColumnLayout> layouts;
+    size_t widest = 0;
+    for (const SmsVariant &variant : variants) {
+        layouts.emplace_back(kSmsRules.columns, variant.columns, variant.headerLimit);
+        const ColumnLayout &l = layouts.back(), &w = layouts[widest];
+        if (l.headerLimit - l.columns > w.headerLimit - w.columns || l.headerLimit > w.headerLimit)
+            widest = layouts.size() - 1;
+    }
+    AnchorWindow window(file, AnchorWindow::Kind::DateType, kDate, layouts[widest]);
+    for (int64_t c = begin; (c = window.nextCandidate(c)) < end && c < length; ++c) {
         if (!passesQuickTest(bytes + c)) continue;
-        if (!decodeColumnRun(bytes + c, layout, run)) continue;
-        const SqlCellTypeInfo &address = run.types[kAddress];
-        const SqlCellTypeInfo &body = run.types[kBody];
-        const int64_t addressAt = c + run.valueOffset[kAddress];
-        const int64_t bodyAt = c + run.valueOffset[kBody];
-        if (!file.holds(addressAt, address.contentSize) || !file.holds(c + run.valueOffset[kDate], 6) ||
-            !file.holds(c + run.valueOffset[kType], run.types[kType].contentSize) ||
-            !file.holds(bodyAt, body.contentSize))
-            continue;
-        if (!isCleanText(bytes + addressAt, address.contentSize)) continue;
-
-        const TextArena::Mark mark = texts.mark();
-        SmsInfo record{};
-        const void *zero = std::memchr(bytes + bodyAt, 0, static_cast<size_t>(body.contentSize));
-        if (zero == nullptr) {
-            record.body = copyText(texts, bytes + bodyAt, body.contentSize);
-            if (record.body == nullptr) continue;
-        } else {
-            const int64_t inPage = static_cast<const unsigned char *>(zero) - (bytes + bodyAt);
-            if (!reassembleBody(file, texts, chains, c, run, variant.columns, inPage, record.body,
-                                record.lengthMismatch)) {
-                texts.rewind(mark);
+        for (size_t v = 0; v < variants.size(); ++v) {
+            CarvedPart<SmsInfo> &part = parts[v];
+            if (part.full() || !decodeColumnRun(bytes + c, layouts[v], run)) continue;
+            const SqlCellTypeInfo &address = run.types[kAddress];
+            const SqlCellTypeInfo &body = run.types[kBody];
+            const int64_t addressAt = c + run.valueOffset[kAddress];
+            const int64_t bodyAt = c + run.valueOffset[kBody];
+            if (!file.holds(addressAt, address.contentSize) || !file.holds(c + run.valueOffset[kDate], 6) ||
+                !file.holds(c + run.valueOffset[kType], run.types[kType].contentSize) ||
+                !file.holds(bodyAt, body.contentSize))
                 continue;
+            if (!isCleanText(bytes + addressAt, address.contentSize)) continue;
+
+            TextArena &texts = part.texts;
+            const TextArena::Mark mark = texts.mark();
+            SmsInfo record{};
+            const void *zero = std::memchr(bytes + bodyAt, 0, static_cast<size_t>(body.contentSize));
+            if (zero == nullptr) {
+                record.body = copyText(texts, bytes + bodyAt, body.contentSize);
+                if (record.body == nullptr) continue;
+            } else {
+                const int64_t inPage = static_cast<const unsigned char *>(zero) - (bytes + bodyAt);
+                if (!reassembleBody(file, texts, chains, c, run, variants[v].columns, inPage, record.body,
+                                    record.lengthMismatch)) {
+                    texts.rewind(mark);
+                    continue;
+                }
             }
+            record.address = copyText(texts, bytes + addressAt, address.contentSize);
+            record.date = newDateText(texts, clock, bytes + c + run.valueOffset[kDate], 6);
+            record.type = smallUnsignedValue(run.types[kType], bytes + c + run.valueOffset[kType], 0);
+            if (record.address != nullptr && record.date != nullptr)
+                part.records.push_back(record);
+            else
+                texts.rewind(mark);
         }
-        record.address = copyText(texts, bytes + addressAt, address.contentSize);
-        record.date = newDateText(texts, clock, bytes + c + run.valueOffset[kDate], 6);
-        record.type = smallUnsignedValue(run.types[kType], bytes + c + run.valueOffset[kType], 0);
-        if (record.address != nullptr && record.date != nullptr)
-            part.records.push_back(record);
-        else
-            texts.rewind(mark);
     }
 }
 
-void carveSms(const FileImage &file, SmsVariant variant, SmsInfo *records, int *count, TextArena &texts) {
+// Runs the variants of a chain, in order, over the whole file.
+void carveSms(const FileImage &file, const std::vector<SmsVariant> &variants, SmsInfo *records, int *count,
+              TextArena &texts) {
     if (file.length() < 11) return;
-    carveInParts(file, kFirstCandidate, records, count, texts,
-                 [&](int64_t begin, int64_t end, CarvedPart<SmsInfo> &part) {
-                     carveSmsRange(file, variant, begin, end, part);
+    carveInParts(file, kFirstCandidate, variants.size(), records, count, texts,
+                 [&](int64_t begin, int64_t end, std::vector<CarvedPart<SmsInfo>> &parts) {
+                     carveSmsRange(file, variants, begin, end, parts);
                  });
-}
-
-void searchSmsDeleteDataVersion4V2(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {
-    carveSms(file, kVersion4V2, records, count, texts);
-}
-void searchSmsDeleteDataVersion4_emotion(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {
-    carveSms(file, kVersion4Emotion, records, count, texts);
-}
-void searchSmsDeleteDataVersion4_samsung(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {
-    carveSms(file, kVersion4Samsung, records, count, texts);
-}
-void searchSmsDeleteDataVersion5_to_after_samsung(const FileImage &file, SmsInfo *records, int *count, TextArena &texts) {
-    carveSms(file, kVersion5ToAfterSamsung, records, count, texts);
 }
 
 }  // namespace
@@ -166,16 +172,11 @@ extern "C" int searchSmsDeleteData(double version, AndroidROM rom, const char *p
                                    int *count) {
     return runSearch(path, records, count, [version, rom](const FileImage &file, SmsInfo *array, int *n, TextArena &texts) {
         if (!(version >= 4.0)) return;
-        if (rom == ROM_SAMSUNG) {
-            if (version < 5.0)
-                searchSmsDeleteDataVersion4_samsung(file, array, n, texts);
-            else
-                searchSmsDeleteDataVersion5_to_after_samsung(file, array, n, texts);
-            searchSmsDeleteDataVersion4_emotion(file, array, n, texts);
-        } else if (rom == ROM_HUAWEI) {
-            searchSmsDeleteDataVersion4_emotion(file, array, n, texts);
-        } else {
-            searchSmsDeleteDataVersion4V2(file, array, n, texts);
-        }
+        if (rom == ROM_SAMSUNG)
+            carveSms(file, {version < 5.0 ? kVersion4Samsung : kVersion5ToAfterSamsung, kVersion4Emotion}, array, n, texts);
+        else if (rom == ROM_HUAWEI)
+            carveSms(file, {kVersion4Emotion}, array, n, texts);
+        else
+            carveSms(file, {kVersion4V2}, array, n, texts);
     });
 }
