@@ -4,8 +4,6 @@
 
 #include <cstring>
 #include <algorithm>
-#include <ranges>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,14 +47,6 @@ struct MimetypeQuickTest {
     }
 };
 
-// One raw contact while the carve folds its rows: its fields in the order
-// e-mail, kind 3, phone, name. An empty field is absent (data1 is never
-// empty).
-struct FoldedContact {
-    int32_t rawContactId;
-    std::string fields[4];
-};
-
 int fieldIndex(int32_t mimetype) {
     switch (mimetype) {
     case 1: return 0;
@@ -67,20 +57,6 @@ int fieldIndex(int32_t mimetype) {
     }
 }
 
-// Adds text to the field; false when the field would grow too long (the
-// field keeps what it had).
-bool addToField(std::string &field, const unsigned char *text, size_t length) {
-    if (field.size() + length + kTextSlack >= kFieldLimit) return false;
-    if (!field.empty()) field += kSeparator;
-    field.append(reinterpret_cast<const char *>(text), length);
-    return true;
-}
-
-char *fieldText(TextArena &texts, const std::string &field) {
-    if (field.empty()) return nullptr;
-    return copyText(texts, reinterpret_cast<const unsigned char *>(field.data()), static_cast<int64_t>(field.size()));
-}
-
 // A data row the carve accepted, for the fold.
 struct DataValue {
     int32_t rawContactId;
@@ -88,6 +64,53 @@ struct DataValue {
     const unsigned char *text;
     int32_t size;
 };
+
+// One raw contact while the carve folds its rows: for each field (e-mail,
+// kind 3, phone, name) the length of its joined text and the chain of the
+// values in it, kept as indexes into the value list. Length 0: absent (data1
+// is never empty).
+struct FoldedContact {
+    int32_t rawContactId;
+    int32_t length[4] = {};
+    int32_t first[4] = {-1, -1, -1, -1};
+    int32_t last[4] = {-1, -1, -1, -1};
+};
+
+// Adds value `index` to the field; false when the field would grow too long
+// (the field keeps what it had).
+bool addToField(FoldedContact &contact, int field, int32_t index, int32_t size, std::vector<int32_t> &nextValue) {
+    int32_t &length = contact.length[field];
+    if (static_cast<size_t>(length) + static_cast<size_t>(size) + kTextSlack >= kFieldLimit) return false;
+    length += (length == 0 ? 0 : static_cast<int32_t>(sizeof kSeparator - 1)) + size;
+    if (contact.last[field] < 0)
+        contact.first[field] = index;
+    else
+        nextValue[static_cast<size_t>(contact.last[field])] = index;
+    contact.last[field] = index;
+    return true;
+}
+
+// The joined text of a field: its values with the separator between them,
+// followed by kTextSlack zero bytes.
+char *fieldText(TextArena &texts, const FoldedContact &contact, int field, const std::vector<DataValue> &values,
+                const std::vector<int32_t> &nextValue) {
+    const size_t length = static_cast<size_t>(contact.length[field]);
+    if (length == 0) return nullptr;
+    char *text = texts.allocate(length + kTextSlack);
+    if (text == nullptr) return nullptr;
+    char *at = text;
+    for (int32_t i = contact.first[field]; i >= 0; i = nextValue[static_cast<size_t>(i)]) {
+        if (at != text) {
+            std::memcpy(at, kSeparator, sizeof kSeparator - 1);
+            at += sizeof kSeparator - 1;
+        }
+        const DataValue &value = values[static_cast<size_t>(i)];
+        std::memcpy(at, value.text, static_cast<size_t>(value.size));
+        at += value.size;
+    }
+    std::memset(at, 0, kTextSlack);
+    return text;
+}
 
 void findDataValues(const FileImage &file, int64_t begin, int64_t end, std::vector<DataValue> &values) {
     static const MimetypeQuickTest quickTest;
@@ -133,62 +156,62 @@ void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *recor
             // Out of memory: the part keeps what it found so far.
         }
     });
+    std::vector<DataValue> values;
+    size_t valueCount = 0;
+    for (const auto &part : found) valueCount += part.size();
+    values.reserve(valueCount);
+    for (const auto &part : found) values.insert(values.end(), part.begin(), part.end());
+    found.clear();
+
     // Raw contact ids are mostly small and dense: then a table indexed by
     // id finds a contact, otherwise a hash map does.
     int64_t lowest = 0, highest = -1;
-    size_t valueCount = 0;
-    for (const auto &part : found)
-        for (const DataValue &value : part) {
-            if (valueCount++ == 0 || value.rawContactId < lowest) lowest = value.rawContactId;
-            if (value.rawContactId > highest) highest = value.rawContactId;
-        }
-    const bool dense = valueCount > 0 && highest - lowest < int64_t{4} * static_cast<int64_t>(valueCount) + 1024;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i == 0 || values[i].rawContactId < lowest) lowest = values[i].rawContactId;
+        if (values[i].rawContactId > highest) highest = values[i].rawContactId;
+    }
+    const bool dense = !values.empty() && highest - lowest < int64_t{4} * static_cast<int64_t>(values.size()) + 1024;
     std::vector<int32_t> denseIndex(dense ? static_cast<size_t>(highest - lowest + 1) : 0, -1);
-    std::unordered_map<int32_t, size_t> sparseIndex;
+    std::unordered_map<int32_t, int32_t> sparseIndex;
     std::vector<FoldedContact> contacts;
-    for (const DataValue &value : found | std::views::join) {
-        const int field = value.field;
-        const size_t size = static_cast<size_t>(value.size);
-        int32_t *denseSlot = dense ? &denseIndex[static_cast<size_t>(value.rawContactId - lowest)] : nullptr;
-        size_t known = 0;
-        bool isKnown = false;
+    std::vector<int32_t> nextValue(values.size(), -1);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const DataValue &value = values[i];
+        const auto index = static_cast<int32_t>(i);
+        int32_t *slot = nullptr;
         if (dense) {
-            isKnown = *denseSlot >= 0;
-            known = static_cast<size_t>(*denseSlot);
-        } else if (auto it = sparseIndex.find(value.rawContactId); it != sparseIndex.end()) {
-            isKnown = true;
-            known = it->second;
+            slot = &denseIndex[static_cast<size_t>(value.rawContactId - lowest)];
+        } else {
+            slot = &sparseIndex.try_emplace(value.rawContactId, -1).first->second;
         }
-        if (isKnown) {
-            addToField(contacts[known].fields[field], value.text, size);
+        if (*slot >= 0) {
+            addToField(contacts[static_cast<size_t>(*slot)], value.field, index, value.size, nextValue);
             continue;
         }
-        // A value that does not fit leaves no new entry behind.
-        FoldedContact contact{value.rawContactId, {}};
-        if (!addToField(contact.fields[field], value.text, size)) continue;
-        if (dense)
-            *denseSlot = static_cast<int32_t>(contacts.size());
-        else
-            sparseIndex.emplace(value.rawContactId, contacts.size());
-        contacts.push_back(std::move(contact));
+        // A value that does not fit leaves no new contact behind.
+        FoldedContact contact{value.rawContactId};
+        if (!addToField(contact, value.field, index, value.size, nextValue)) continue;
+        *slot = static_cast<int32_t>(contacts.size());
+        contacts.push_back(contact);
     }
     // Records come out by raw contact id.
-    std::vector<std::pair<int32_t, size_t>> order;
+    std::vector<std::pair<int32_t, int32_t>> order;
     order.reserve(contacts.size());
     if (dense) {
         for (size_t i = 0; i < denseIndex.size(); ++i)
             if (denseIndex[i] >= 0) order.emplace_back(static_cast<int32_t>(lowest + static_cast<int64_t>(i)), denseIndex[i]);
     } else {
-        for (const auto &[id, index] : sparseIndex) order.emplace_back(id, index);
+        for (const auto &[id, index] : sparseIndex)
+            if (index >= 0) order.emplace_back(id, index);
         std::sort(order.begin(), order.end());
     }
     for (const auto &entry : order) {
-        const FoldedContact &contact = contacts[entry.second];
+        const FoldedContact &contact = contacts[static_cast<size_t>(entry.second)];
         ContactInfo record{};
-        record.email = fieldText(texts, contact.fields[0]);
-        record.kind3Text = fieldText(texts, contact.fields[1]);
-        record.phone = fieldText(texts, contact.fields[2]);
-        record.name = fieldText(texts, contact.fields[3]);
+        record.email = fieldText(texts, contact, 0, values, nextValue);
+        record.kind3Text = fieldText(texts, contact, 1, values, nextValue);
+        record.phone = fieldText(texts, contact, 2, values, nextValue);
+        record.name = fieldText(texts, contact, 3, values, nextValue);
         // When the array is full, what does not fit stays in the arena
         // until the array is released.
         if (!appendRecord(records, count, record)) break;

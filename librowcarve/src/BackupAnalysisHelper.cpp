@@ -593,11 +593,10 @@ bool AnchorWindow::followingColumnsFit(int64_t anchor) const {
     const int last = first + kFollowingColumns < layout_.columns ? first + kFollowingColumns : layout_.columns;
     int k = first;
     // Eight one-byte types in a row: each column's type sits at a known
-    // byte, so the tests do not wait on each other.
+    // byte, so no test waits on the one before.
     if (!(loadWord(at) & kHighBits)) {
-        bool fits = true;
-        for (int i = 0; i < 8 && k + i < last; ++i) fits &= layout_.acceptsByte(k + i, at[i]);
-        if (!fits) return false;
+        for (int i = 0; i < 8 && k + i < last; ++i)
+            if (!layout_.acceptsByte(k + i, at[i])) return false;
         k += 8;
         at += 8;
     }
