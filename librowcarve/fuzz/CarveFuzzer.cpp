@@ -22,8 +22,10 @@ const Selection kSelections[] = {
     {ROM_SAMSUNG, 4.2}, {ROM_SAMSUNG, 4.5}, {ROM_SAMSUNG, 6.0}, {ROM_OTHER, 3.9},
 };
 
+// In memory when the system has /dev/shm: millions of runs write no disk.
 const std::string &inputPath() {
-    static const std::string path = "/tmp/rowcarve-fuzz-" + std::to_string(getpid()) + ".db";
+    static const std::string path =
+        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/rowcarve-fuzz-" + std::to_string(getpid()) + ".db";
     return path;
 }
 

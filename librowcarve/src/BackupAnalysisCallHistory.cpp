@@ -86,6 +86,19 @@ constexpr CallVariant kVersion4_1_2Emotion{kCommonRules.columns, 24, 35, kCommon
 constexpr CallVariant kVersion4Samsung{kS4Rules.columns, 55, 66, kS4Columns, false};
 constexpr CallVariant kVersion5_0ToAfterSamsung{kS5Rules.columns, 71, 82, kS5Columns, false};
 
+// The column layout of a variant, made once.
+const ColumnLayout &layoutOf(const CallVariant &variant) {
+    static const ColumnLayout common26(kVersion4.rules, kVersion4.columns, kVersion4.headerLimit);
+    static const ColumnLayout common24(kVersion4_1_2Emotion.rules, kVersion4_1_2Emotion.columns,
+                                       kVersion4_1_2Emotion.headerLimit);
+    static const ColumnLayout samsung(kVersion4Samsung.rules, kVersion4Samsung.columns, kVersion4Samsung.headerLimit);
+    static const ColumnLayout samsung5(kVersion5_0ToAfterSamsung.rules, kVersion5_0ToAfterSamsung.columns,
+                                       kVersion5_0ToAfterSamsung.headerLimit);
+    for (const ColumnLayout *layout : {&common26, &common24, &samsung, &samsung5})
+        if (layout->rules == variant.rules && layout->columns == variant.columns) return *layout;
+    return common26;  // not reached: every variant is one of the four
+}
+
 void carveCallsRange(const FileImage &file, const CallVariant &variant, int64_t begin, int64_t end,
                      CarvedPart<CallHistoryInfo> &part) {
     const int64_t length = file.length();
@@ -94,7 +107,7 @@ void carveCallsRange(const FileImage &file, const CallVariant &variant, int64_t 
     LocalClock clock;
     const CallColumns &at = variant.at;
     ColumnRun run;
-    const ColumnLayout layout(variant.rules, variant.columns, variant.headerLimit);
+    const ColumnLayout &layout = layoutOf(variant);
     AnchorWindow window(file, AnchorWindow::Kind::DateType, at.date, layout);
     for (int64_t c = begin; (c = window.nextCandidate(c)) < end && c < length && !part.full(); ++c) {
         if (variant.quickTest ? !(bytes[c] >= 13 && (bytes[c] & 1) && bytes[c + 1] == 5)

@@ -117,7 +117,7 @@ void findDataValues(const FileImage &file, int64_t begin, int64_t end, std::vect
     const unsigned char *bytes = file.bytes();
     const int64_t length = file.length();
     ColumnRun run;
-    const ColumnLayout layout(kDataRules.columns, kDataColumns, kHeaderLimit);
+    static const ColumnLayout layout(kDataRules.columns, kDataColumns, kHeaderLimit);
     AnchorWindow window(file, AnchorWindow::Kind::ThreeBooleans, kIsReadOnly, layout);
     for (int64_t c = begin; (c = window.nextCandidate(c)) < end && c < length; ++c) {
         if (!quickTest.passes[bytes[c + 1]]) continue;

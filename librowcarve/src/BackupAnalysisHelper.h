@@ -298,7 +298,7 @@ struct CarveParts {
     // Files below twice this size are carved in one part. Tests lower it
     // to compare the parted carve with the single pass.
 #ifdef ROWCARVE_FUZZ_RECORD_CAPACITY
-    static inline int64_t minPartBytes = 1024;
+    static inline int64_t minPartBytes = 256;
 #else
     static inline int64_t minPartBytes = int64_t{8} << 20;
 #endif
@@ -309,8 +309,9 @@ struct CarveParts {
     };
     // [first, length) cut into consecutive ranges.
     static std::vector<Range> split(int64_t first, int64_t length);
-    // Runs work(i) for every part, on threads when there is more than one
-    // (inline when no thread can be started).
+    // Runs work(i) for every part, on the carver's threads when there is
+    // more than one (on the calling thread when none can be started), and
+    // returns when all are done. work must not throw.
     static void run(size_t parts, const std::function<void(size_t)> &work);
 };
 

@@ -45,6 +45,19 @@ constexpr SmsVariant kVersion4Emotion{18, 22};
 constexpr SmsVariant kVersion4Samsung{28, 39};
 constexpr SmsVariant kVersion5ToAfterSamsung{38, 49};
 
+// The column layout of a variant, made once.
+const ColumnLayout &layoutOf(const SmsVariant &variant) {
+    static const ColumnLayout v2(kSmsRules.columns, kVersion4V2.columns, kVersion4V2.headerLimit);
+    static const ColumnLayout emotion(kSmsRules.columns, kVersion4Emotion.columns, kVersion4Emotion.headerLimit);
+    static const ColumnLayout samsung(kSmsRules.columns, kVersion4Samsung.columns, kVersion4Samsung.headerLimit);
+    static const ColumnLayout samsung5(kSmsRules.columns, kVersion5ToAfterSamsung.columns,
+                                       kVersion5ToAfterSamsung.headerLimit);
+    for (const ColumnLayout *layout : {&v2, &emotion, &samsung, &samsung5})
+        if (layout->columns == variant.columns && layout->headerLimit == variant.headerLimit) return *layout;
+    static_assert(kVersion4V2.columns != kVersion4Emotion.columns && kVersion4Samsung.columns != kVersion5ToAfterSamsung.columns);
+    return v2;  // not reached: every variant is one of the four
+}
+
 // Four serial types from c: thread_id not NULL, address of odd type, date
 // of type 5, none of them bad.
 inline bool passesQuickTest(const unsigned char *at) {
@@ -103,20 +116,20 @@ void carveSmsRange(const FileImage &file, const std::vector<SmsVariant> &variant
     LocalClock clock;
     std::optional<OverflowChains> chains;
     ColumnRun run;
-    std::vector<ColumnLayout> layouts;
+    std::vector<const ColumnLayout *> layouts;
     size_t widest = 0;
     for (const SmsVariant &variant : variants) {
-        layouts.emplace_back(kSmsRules.columns, variant.columns, variant.headerLimit);
-        const ColumnLayout &l = layouts.back(), &w = layouts[widest];
+        layouts.push_back(&layoutOf(variant));
+        const ColumnLayout &l = *layouts.back(), &w = *layouts[widest];
         if (l.headerLimit - l.columns > w.headerLimit - w.columns || l.headerLimit > w.headerLimit)
             widest = layouts.size() - 1;
     }
-    AnchorWindow window(file, AnchorWindow::Kind::DateType, kDate, layouts[widest]);
+    AnchorWindow window(file, AnchorWindow::Kind::DateType, kDate, *layouts[widest]);
     for (int64_t c = begin; (c = window.nextCandidate(c)) < end && c < length; ++c) {
         if (!passesQuickTest(bytes + c)) continue;
         for (size_t v = 0; v < variants.size(); ++v) {
             CarvedPart<SmsInfo> &part = parts[v];
-            if (part.full() || !decodeColumnRun(bytes + c, layouts[v], run)) continue;
+            if (part.full() || !decodeColumnRun(bytes + c, *layouts[v], run)) continue;
             const SqlCellTypeInfo &address = run.types[kAddress];
             const SqlCellTypeInfo &body = run.types[kBody];
             const int64_t addressAt = c + run.valueOffset[kAddress];
