@@ -1,9 +1,12 @@
 // Throughput of the three entry points over a 64 MiB database of realistic
 // pages (contacts data, messages, calls in the common and Samsung layouts,
 // thumbnails; a third of the rows deleted), against zlib's crc32 over the
-// same bytes. Prints MB/s per entry point and variant chain and the ratio.
-// Times are wall-clock: large files are carved on one thread per processor.
+// same bytes. Prints MB/s per entry point and variant chain, and of_crc32,
+// the ratio to crc32 (the benchmark library shows it with a "/s").
+// Times are wall-clock: large files are carved on one thread per processor;
+// run it under `taskset -c 0` for the figures of a single processor.
 //   build/stage/bin/rowcarve_bench [--benchmark_filter=...]
+//   ROWCARVE_BENCH_KEEP=1 keeps the database for profiling.
 #include "rowcarve/rowcarve.h"
 
 #include <benchmark/benchmark.h>

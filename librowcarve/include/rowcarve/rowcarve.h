@@ -4,9 +4,14 @@
  * deleted rows whose bytes remain alike.
  *
  * Ownership: each search entry point allocates the record array and stores
- * it in *records; the caller releases it (and every text inside) with the
- * matching free function, passing the count the search left behind. The
- * caller sets *count to 0 before the call; the search appends from *count.
+ * it in *records; the caller releases it, and every text inside, with the
+ * matching free function only (the texts live in blocks the array owns, so
+ * a text must never be passed to free()). The caller sets *count to 0
+ * before the call; the search appends from *count.
+ *
+ * Threads: the entry points may be called from several threads at once.
+ * Files of 16 MiB and more are carved in parts on the library's own
+ * threads (one per processor, up to eight); results are the same.
  */
 #ifndef ROWCARVE_ROWCARVE_H
 #define ROWCARVE_ROWCARVE_H
@@ -36,8 +41,9 @@ typedef enum {
 /* Capacity of every result array; a search stops appending when full. */
 #define ROWCARVE_RECORD_CAPACITY 264544
 
-/* One raw contact. Each text is a separate zero-terminated heap block or
- * NULL; several values of one kind are joined by "$& @". */
+/* One raw contact. Each text is zero-terminated and followed by at least
+ * 20 more zero bytes, or NULL; several values of one kind are joined by
+ * "$& @". */
 typedef struct {
     char *name;
     char *kind3Text;
@@ -85,8 +91,8 @@ ROWCARVE_API int searchCallHistoryDeleteData(double version, AndroidROM rom, con
 ROWCARVE_API int searchSmsDeleteData(double version, AndroidROM rom, const char *path,
                                      SmsInfo **records, int *count);
 
-/* Release the first count records' texts and then the array; NULL is
- * ignored. */
+/* Release the array and every text of its records (count is not needed
+ * and may be anything); NULL is ignored. */
 ROWCARVE_API void freeContactAnalysisData(ContactInfo *records, int count);
 ROWCARVE_API void freeCallHistoryAnalysisData(CallHistoryInfo *records, int count);
 ROWCARVE_API void freeSmsAnalysisData(SmsInfo *records, int count);
