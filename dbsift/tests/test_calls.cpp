@@ -170,6 +170,16 @@ struct FakeCalls {
         *count += static_cast<int>(records.size());
         return 0;
     }
+    static void release(CallHistoryInfo *array, int count) {
+        for (int i = 0; array != nullptr && i < count; ++i) {
+            free(array[i].number);
+            free(array[i].date);
+            free(array[i].duration);
+            free(array[i].name);
+            free(array[i].location);
+        }
+        free(array);
+    }
 };
 
 TEST(CallDeleted, CarvedRecordsBecomeChunks) {
@@ -181,6 +191,7 @@ TEST(CallDeleted, CarvedRecordsBecomeChunks) {
     };
     CarverFunctions functions = carverDefaults();
     functions.searchCallHistory = FakeCalls::search;
+    functions.freeCallHistory = FakeCalls::release;
     CarverSeam seam(functions);
     TempDir dir;
     const std::string db = dir.path("calllog.db");

@@ -171,7 +171,17 @@ struct FakeContacts {
         *count += static_cast<int>(records.size());
         return 0;
     }
-    static void release(ContactInfo *array, int count) { freeContactAnalysisData(array, count); }
+    // The stand-in owns its memory: the library's free function only takes
+    // arrays the library made.
+    static void release(ContactInfo *array, int count) {
+        for (int i = 0; array != nullptr && i < count; ++i) {
+            free(array[i].name);
+            free(array[i].kind3Text);
+            free(array[i].phone);
+            free(array[i].email);
+        }
+        free(array);
+    }
 };
 
 TEST(ContactDeleted, CarvedRecordsBecomeChunksAsTheyAre) {

@@ -153,6 +153,15 @@ struct FakeSms {
         *count += static_cast<int>(records.size());
         return 0;
     }
+    static void release(SmsInfo *array, int count) {
+        for (int i = 0; array != nullptr && i < count; ++i) {
+            free(array[i].name);
+            free(array[i].address);
+            free(array[i].date);
+            free(array[i].body);
+        }
+        free(array);
+    }
 };
 
 TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
@@ -164,6 +173,7 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
     };
     CarverFunctions functions = carverDefaults();
     functions.searchSms = FakeSms::search;
+    functions.freeSms = FakeSms::release;
     CarverSeam seam(functions);
     TempDir dir;
     const std::string sms = dir.path("mmssms.db");
