@@ -400,11 +400,13 @@ char *TextArena::allocate(size_t size, bool zeroed) {
             if (block == nullptr) return nullptr;
             *block = Block{top_, 0, size, 0, 0};  // malloc'd bytes are not known to be zero
         } else {
+            // The whole mapping is used: bytes past a capacity rounded up to
+            // huge pages would cost a huge page of their own.
             size_t mapped = 0;
-            const size_t capacity = size > kArenaBlockBytes ? size : kArenaBlockBytes;
-            block = reinterpret_cast<Block *>(mapZeroed(sizeof(Block) + capacity, mapped));
+            const size_t wanted = sizeof(Block) + size > kArenaBlockBytes ? sizeof(Block) + size : kArenaBlockBytes;
+            block = reinterpret_cast<Block *>(mapZeroed(wanted, mapped));
             if (block == nullptr) return nullptr;
-            *block = Block{top_, mapped, capacity, 0, 0};
+            *block = Block{top_, mapped, mapped - sizeof(Block), 0, 0};
         }
         top_ = block;
     }

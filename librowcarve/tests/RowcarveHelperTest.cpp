@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -345,6 +346,36 @@ TEST(LocalClock, AgreesWithLocaltime) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+// The texts' arena: zero-filled blocks stay zero-filled after a rewind over
+// dirty bytes, a rewind gives back blocks started after the mark, and an
+// adopted arena's texts stay readable until release.
+TEST(TextArena, RewindAdoptAndZeroFill) {
+    rowcarve::TextArena texts;
+    char *first = texts.allocate(100);
+    std::memset(first, 'x', 100);
+    const rowcarve::TextArena::Mark mark = texts.mark();
+    char *dirty = texts.allocate(1000);
+    std::memset(dirty, 'y', 1000);
+    // Far more than one block: the rewind must give all of it back.
+    for (int i = 0; i < 3000; ++i) std::memset(texts.allocate(4000), 'z', 4000);
+    texts.rewind(mark);
+    char *zeroed = texts.allocate(1000, true);
+    EXPECT_EQ(dirty, zeroed);  // the same bytes again
+    EXPECT_TRUE(std::all_of(zeroed, zeroed + 1000, [](char c) { return c == 0; }));
+    EXPECT_EQ('x', first[99]);
+
+    rowcarve::TextArena other;
+    char *kept = other.allocate(5);
+    std::memcpy(kept, "kept", 5);
+    texts.adopt(other);
+    EXPECT_STREQ("kept", kept);
+    char *after = texts.allocate(6000000, true);  // a block of its own
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(0, after[5999999]);
+    texts.release();
+    EXPECT_EQ(nullptr, texts.mark().block);
 }
 
 class EntryPoints : public testing::Test {
