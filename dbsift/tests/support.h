@@ -6,6 +6,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -131,8 +132,17 @@ inline CarverFunctions carverDefaults() {
             freeCallHistoryAnalysisData, searchSmsDeleteData, freeSmsAnalysisData};
 }
 
-// Heap text as the carver hands it out (released by its free function).
+// Heap text for a stand-in carver's records.
 char *carvedText(const char *text);
+
+// Releases a stand-in carver's array: the named text fields of the first
+// count records, then the array. (The library's free functions take only
+// arrays the library made.)
+template <typename Record, typename... Texts>
+void releaseStandIn(Record *array, int count, Texts Record::*...texts) {
+    for (int i = 0; array != nullptr && i < count; ++i) (free(array[i].*texts), ...);
+    free(array);
+}
 
 // The chunks of one kind delivered (last state of each distinct object).
 template <typename T>

@@ -171,14 +171,8 @@ struct FakeCalls {
         return 0;
     }
     static void release(CallHistoryInfo *array, int count) {
-        for (int i = 0; array != nullptr && i < count; ++i) {
-            free(array[i].number);
-            free(array[i].date);
-            free(array[i].duration);
-            free(array[i].name);
-            free(array[i].location);
-        }
-        free(array);
+        releaseStandIn(array, count, &CallHistoryInfo::number, &CallHistoryInfo::date, &CallHistoryInfo::duration,
+                       &CallHistoryInfo::name, &CallHistoryInfo::location);
     }
 };
 

@@ -171,16 +171,9 @@ struct FakeContacts {
         *count += static_cast<int>(records.size());
         return 0;
     }
-    // The stand-in owns its memory: the library's free function only takes
-    // arrays the library made.
     static void release(ContactInfo *array, int count) {
-        for (int i = 0; array != nullptr && i < count; ++i) {
-            free(array[i].name);
-            free(array[i].kind3Text);
-            free(array[i].phone);
-            free(array[i].email);
-        }
-        free(array);
+        releaseStandIn(array, count, &ContactInfo::name, &ContactInfo::kind3Text, &ContactInfo::phone,
+                       &ContactInfo::email);
     }
 };
 

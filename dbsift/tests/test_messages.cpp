@@ -154,13 +154,7 @@ struct FakeSms {
         return 0;
     }
     static void release(SmsInfo *array, int count) {
-        for (int i = 0; array != nullptr && i < count; ++i) {
-            free(array[i].name);
-            free(array[i].address);
-            free(array[i].date);
-            free(array[i].body);
-        }
-        free(array);
+        releaseStandIn(array, count, &SmsInfo::name, &SmsInfo::address, &SmsInfo::date, &SmsInfo::body);
     }
 };
 

@@ -114,24 +114,25 @@ TEST_F(ContactsFile, FindsEveryIntactDataRowLiveOrDeletedFoldedPerRawContact) {
     EXPECT_TRUE(carved[0].name.starts_with("Jörg Müller$& @Jörg Müller")) << carved[0].name;
 }
 
+// Small dense ids and ids far apart (up to the largest three-byte id) are
+// folded and ordered alike.
 TEST_F(ContactsFile, RowsOfOneRawContactMakeOneRecordInIdOrder) {
-    make({makeData(9, kName, "Zed"), makeData(7, kPhone, "12345"), makeData(7, kName, "Ann"),
-          makeData(3, kEmail, "c@example.com"), makeData(7, kNickname, "Annie")});
-    EXPECT_EQ(std::vector<Contact>({{"<null>", "<null>", "<null>", "c@example.com"},
-                                    {"Ann", "Annie", "12345", "<null>"},
-                                    {"Zed", "<null>", "<null>", "<null>"}}),
-              carveContacts(path));
-}
-
-// Ids far apart (up to the largest three-byte id) are folded and ordered
-// the same way as small dense ones.
-TEST_F(ContactsFile, FarApartRawContactIdsKeepIdOrder) {
-    make({makeData(8388607, kName, "Last"), makeData(70000, kPhone, "555"), makeData(3, kName, "First"),
-          makeData(70000, kName, "Middle"), makeData(8388607, kPhone, "777")});
-    EXPECT_EQ(std::vector<Contact>({{"First", "<null>", "<null>", "<null>"},
-                                    {"Middle", "<null>", "555", "<null>"},
-                                    {"Last", "<null>", "777", "<null>"}}),
-              carveContacts(path));
+    const std::pair<std::vector<DataRow>, std::vector<Contact>> cases[] = {
+        {{makeData(9, kName, "Zed"), makeData(7, kPhone, "12345"), makeData(7, kName, "Ann"),
+          makeData(3, kEmail, "c@example.com"), makeData(7, kNickname, "Annie")},
+         {{"<null>", "<null>", "<null>", "c@example.com"}, {"Ann", "Annie", "12345", "<null>"},
+          {"Zed", "<null>", "<null>", "<null>"}}},
+        {{makeData(8388607, kName, "Last"), makeData(70000, kPhone, "555"), makeData(3, kName, "First"),
+          makeData(70000, kName, "Middle"), makeData(8388607, kPhone, "777")},
+         {{"First", "<null>", "<null>", "<null>"}, {"Middle", "<null>", "555", "<null>"},
+          {"Last", "<null>", "777", "<null>"}}},
+    };
+    int round = 0;
+    for (const auto &[rows, expected] : cases) {
+        path = dir.file("ids" + std::to_string(round++) + ".db");
+        make(rows);
+        EXPECT_EQ(expected, carveContacts(path));
+    }
 }
 
 struct Data1Case {
