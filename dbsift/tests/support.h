@@ -132,6 +132,16 @@ inline CarverFunctions carverDefaults() {
             freeCallHistoryAnalysisData, searchSmsDeleteData, freeSmsAnalysisData};
 }
 
+// One database layout for the tests of the deleted-row pass: whether the
+// carver reaches a row deleted from it with this ROM and version.
+struct DeletedLayoutCase {
+    const char *name;
+    const char *tables;
+    int rom;
+    double version;
+    bool carverReachesIt;
+};
+
 // Heap text for a stand-in carver's records.
 char *carvedText(const char *text);
 

@@ -213,14 +213,6 @@ TEST(CallDeleted, CarvedRecordsBecomeChunks) {
 
 namespace {
 
-struct DeletedLayoutCase {
-    const char *name;
-    const char *tables;
-    int rom;
-    double version;
-    bool carverReachesIt;
-};
-
 // The common-layout carvers expect the 4.0-4.3 column order (date right
 // after number) and read 26 columns (24 for Huawei up to 4.4); tables of
 // 4.4 and later put presentation after number, so their rows are not found.

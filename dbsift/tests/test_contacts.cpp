@@ -220,13 +220,7 @@ TEST(PairContactNames, WholeTextCaseIgnoredOncePerContact) {
 
 namespace {
 
-struct DeletedLayoutCase {
-    const char *name;
-    const char *tables;
-    double version;
-    bool carverReachesIt;  // the carver knows the 4.x data row only
-};
-
+// The carver knows the 4.x data row only.
 class ContactDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase> {};
 
 TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
@@ -237,7 +231,7 @@ TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
     addContact(db, "Kept Person", {"5550001"});
     const int64_t gone = addContact(db, "Gone Person", {"5550002"});
     deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + std::to_string(gone) + ";");
-    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, GetParam().version), {db});
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, GetParam().rom, GetParam().version), {db});
     auto existing = distinctChunks<ContactChunk>(callback->received(), false);
     ASSERT_EQ(existing.size(), 1u);  // the raw contact row remains, its data rows are gone
     bool found = false;
@@ -248,9 +242,9 @@ TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ContactDeletedLayouts,
-                         ::testing::Values(DeletedLayoutCase{"android44", layout::kContacts44, 4.4, true},
-                                           DeletedLayoutCase{"android60", layout::kContacts60, 6.0, false},
-                                           DeletedLayoutCase{"android10", layout::kContacts10, 10.0, false}),
+                         ::testing::Values(DeletedLayoutCase{"android44", layout::kContacts44, 17, 4.4, true},
+                                           DeletedLayoutCase{"android60", layout::kContacts60, 17, 6.0, false},
+                                           DeletedLayoutCase{"android10", layout::kContacts10, 17, 10.0, false}),
                          [](const auto &info) { return info.param.name; });
 
 }  // namespace

@@ -218,14 +218,6 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
 
 namespace {
 
-struct DeletedLayoutCase {
-    const char *name;
-    const char *tables;
-    int rom;
-    double version;
-    bool carverReachesIt;
-};
-
 // The carver reads a fixed run of columns per variant: 16 after _id for
 // generic phones (the 4.x table), 18 for Huawei, 38 for Samsung 5.0+. A
 // table with another column count is read at the wrong offsets, and its

@@ -183,45 +183,30 @@ void Crc32(benchmark::State &state) {
     report(state, 0);
 }
 
-void Contacts(benchmark::State &state) {
+// One entry point with its free function; ranges: ROM, version times ten.
+template <typename Record, int (*Search)(double, AndroidROM, const char *, Record **, int *),
+          void (*Free)(Record *, int)>
+void Carve(benchmark::State &state) {
     int count = 0;
     for (auto _ : state) {
-        ContactInfo *records = nullptr;
+        Record *records = nullptr;
         count = 0;
-        searchContactDeleteData(4.4, ROM_OTHER, databasePath().c_str(), &records, &count);
-        freeContactAnalysisData(records, count);
+        Search(static_cast<double>(state.range(1)) / 10, static_cast<AndroidROM>(state.range(0)),
+               databasePath().c_str(), &records, &count);
+        Free(records, count);
     }
     report(state, count);
 }
-
-void Sms(benchmark::State &state) {
-    int count = 0;
-    for (auto _ : state) {
-        SmsInfo *records = nullptr;
-        count = 0;
-        searchSmsDeleteData(static_cast<double>(state.range(1)) / 10, static_cast<AndroidROM>(state.range(0)),
-                            databasePath().c_str(), &records, &count);
-        freeSmsAnalysisData(records, count);
-    }
-    report(state, count);
-}
-
+void Contacts(benchmark::State &state) { Carve<ContactInfo, searchContactDeleteData, freeContactAnalysisData>(state); }
+void Sms(benchmark::State &state) { Carve<SmsInfo, searchSmsDeleteData, freeSmsAnalysisData>(state); }
 void Calls(benchmark::State &state) {
-    int count = 0;
-    for (auto _ : state) {
-        CallHistoryInfo *records = nullptr;
-        count = 0;
-        searchCallHistoryDeleteData(static_cast<double>(state.range(1)) / 10, static_cast<AndroidROM>(state.range(0)),
-                                    databasePath().c_str(), &records, &count);
-        freeCallHistoryAnalysisData(records, count);
-    }
-    report(state, count);
+    Carve<CallHistoryInfo, searchCallHistoryDeleteData, freeCallHistoryAnalysisData>(state);
 }
 
 }  // namespace
 
 BENCHMARK(Crc32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Contacts)->Name("Contacts/Version4V2")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Contacts)->Name("Contacts/Version4V2")->Args({ROM_OTHER, 44})->Unit(benchmark::kMillisecond)->UseRealTime();
 // Arguments: ROM, version times ten.
 BENCHMARK(Sms)->Name("Sms/Version4V2")->Args({ROM_OTHER, 44})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Sms)->Name("Sms/Version4_emotion")->Args({ROM_HUAWEI, 44})->Unit(benchmark::kMillisecond)->UseRealTime();
