@@ -8,8 +8,8 @@ endif()
 # ps_add_test(<name> LABEL unit|integration SOURCES ... [LIBS ...]
 #             [TIMEOUT seconds] [ENVIRONMENT VAR=VALUE ...]
 #             [RESOURCE_LOCK name ...])
-# Tests that forward the fixed host ports 10240-10243 take the lock
-# "agent_ports" so ctest never runs two of them at once.
+# Tests that drive simulated phones need no lock: each fixture has its own
+# adb server, phone addresses and forward ports.
 # One ctest entry per test program, so fixtures (a simulator, an adb
 # server) are started once per program.
 function(ps_add_test name)

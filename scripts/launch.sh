@@ -13,15 +13,20 @@ if [ ! -x "$APP" ]; then
   exit 0
 fi
 if [ "$DEMO" = 1 ]; then
+  . "$(dirname "$0")/private-adb.sh"
   SIM="$STAGE/bin/phonesim"
+  ADB="$STAGE/Resources/adb"
   DEMO_DIR=$(mktemp -d /tmp/phone-salvage-demo.XXXXXX)
-  export ANDROID_ADB_SERVER_PORT=${ANDROID_ADB_SERVER_PORT:-15037} ADB_EMU=0 ADB_USB=0 ADB_MDNS=0
+  SIM_PID=""
+  trap 'private_adb_stop "$ADB"; [ -z "$SIM_PID" ] || kill $SIM_PID 2>/dev/null || true; rm -rf "$DEMO_DIR"' EXIT
+  private_adb_start "$ADB" "$DEMO_DIR"
   "$SIM" make-demo "$DEMO_DIR/phone" --profile xiaomi-10
-  "$SIM" run "$DEMO_DIR/phone" --port 16555 --control "$DEMO_DIR/control" &
+  # The simulator picks a free port and says which: "phonesim: serving 127.0.0.1:PORT ...".
+  mkfifo "$DEMO_DIR/sim-out"
+  "$SIM" run "$DEMO_DIR/phone" --port 0 --control "$DEMO_DIR/control" >"$DEMO_DIR/sim-out" &
   SIM_PID=$!
-  trap '"$STAGE/Resources/adb" kill-server >/dev/null 2>&1 || true; kill $SIM_PID 2>/dev/null || true; rm -rf "$DEMO_DIR"' EXIT
-  "$STAGE/Resources/adb" start-server >/dev/null
-  "$STAGE/Resources/adb" connect 127.0.0.1:16555 >/dev/null
+  read -r -t 30 _ _ SERIAL _ <"$DEMO_DIR/sim-out"
+  "$ADB" connect "$SERIAL" >/dev/null
   "$APP"
 else
   exec "$APP"

@@ -4,7 +4,7 @@
 //   (b) with "adb pull",
 //   (c) as a plain TCP copy over the host's loopback interface,
 // and the ratios link/loopback and link/adb-pull.
-// Run: stage/tests/agent_link_throughput [MiB]   (uses host ports 10240/10241)
+// Run: stage/tests/agent_link_throughput [MiB]
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -150,7 +150,9 @@ uint32_t NDDStartScan(NetConnection *control, int reserved, NDDFileCallback onFi
         return result;
 
     errno = 0;
-    NetConnection *notifications = NetConnectionOpen(control->host, DEVLINK_NOTIFY_PORT);
+    // The notification port follows the control port, here and through a forward.
+    NetConnection *notifications =
+        NetConnectionOpen(control->host, static_cast<uint16_t>(control->port + (DEVLINK_NOTIFY_PORT - DEVLINK_SCAN_PORT)));
     if (notifications == nullptr) {
         int connectError = errno != 0 ? errno : ECONNREFUSED;
         // The scanner is waiting for a listener that will not come.

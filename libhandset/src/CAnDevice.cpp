@@ -150,13 +150,13 @@ int CAnDevice::AnInitialize(AnProgressCallback progress, void *context)
     AdbRootShell(Serial(), handset::PermissionScript().c_str(), shellOutput, sizeof shellOutput);
     Report(progress, context, 9);
 
-    AdbForward(Serial(), DEVLINK_FILE_PORT, DEVLINK_FILE_PORT);
-    AdbForward(Serial(), DEVLINK_MEDIA_PORT, DEVLINK_MEDIA_PORT);
+    AdbForward(Serial(), NetConnectionHostPort(DEVLINK_FILE_PORT), DEVLINK_FILE_PORT);
+    AdbForward(Serial(), NetConnectionHostPort(DEVLINK_MEDIA_PORT), DEVLINK_MEDIA_PORT);
 
     /* Each preparation opens two new channels. */
     CloseChannels();
-    fileChannel_ = NetConnectionOpen(kLocalHost, DEVLINK_FILE_PORT);
-    mediaChannel_ = NetConnectionOpen(kLocalHost, DEVLINK_MEDIA_PORT);
+    fileChannel_ = NetConnectionOpen(kLocalHost, NetConnectionHostPort(DEVLINK_FILE_PORT));
+    mediaChannel_ = NetConnectionOpen(kLocalHost, NetConnectionHostPort(DEVLINK_MEDIA_PORT));
     if (!fileChannel_ || !mediaChannel_)
         return AN_INIT_CONNECT_FAILED;
 

@@ -93,10 +93,10 @@ int CAnRecover::Initialize(AnProgressCallback progress, void *context)
     AdbRootShell(Serial(), "cd /data/local/tmp\r\r\nrm -r sv_recover.1\r\r\n./TestDisk&\r\r\n", output,
                  sizeof output);
     Report(progress, context, 7);
-    AdbForward(Serial(), DEVLINK_SCAN_PORT, DEVLINK_SCAN_PORT);
-    AdbForward(Serial(), DEVLINK_NOTIFY_PORT, DEVLINK_NOTIFY_PORT);
+    AdbForward(Serial(), NetConnectionHostPort(DEVLINK_SCAN_PORT), DEVLINK_SCAN_PORT);
+    AdbForward(Serial(), NetConnectionHostPort(DEVLINK_NOTIFY_PORT), DEVLINK_NOTIFY_PORT);
 
-    NetConnection *control = NetConnectionOpen("127.0.0.1", DEVLINK_SCAN_PORT);
+    NetConnection *control = NetConnectionOpen("127.0.0.1", NetConnectionHostPort(DEVLINK_SCAN_PORT));
     if (!control)
         return AN_RECOVER_CONNECT_FAILED;
     for (;;) {

@@ -24,6 +24,13 @@ DEVLINK_EXTERN_C_BEGIN
 #define DEVLINK_SCAN_PORT 10242   /* scanner: control requests */
 #define DEVLINK_NOTIFY_PORT 10243 /* scanner: notifications */
 
+/* The environment variable that moves the host side of the forwards: when
+ * it holds a port number B, the phone's port P is forwarded to host port
+ * B + (P - DEVLINK_FILE_PORT). Private adb servers that run side by side on
+ * one computer (test suites, a demo next to a real phone) set it so their
+ * forwards never meet. Unset: the host port is the phone's port. */
+#define DEVLINK_FORWARD_BASE_ENV "PHONE_SALVAGE_FORWARD_BASE"
+
 #define DEVLINK_PACKET_MAGIC 0xF0CF9CFCu
 
 /* Failures found by the library itself in an answer. */
@@ -84,6 +91,11 @@ typedef struct NetConnection {
  * NULL when the socket cannot be made, the host text is not an address or
  * the connect fails. */
 DEVLINK_API NetConnection *NetConnectionOpen(const char *host, uint16_t port);
+
+/* The host port that the phone's port `devicePort` is forwarded to (see
+ * DEVLINK_FORWARD_BASE_ENV): the same port unless that variable holds a
+ * valid base. */
+DEVLINK_API uint16_t NetConnectionHostPort(uint16_t devicePort);
 
 /* Sends / receives exactly `count` bytes (flags go to send/recv). Returns
  * `count`, or the bytes done before a failure (the failure's error number

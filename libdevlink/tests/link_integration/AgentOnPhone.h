@@ -2,8 +2,8 @@
 #define DEVLINK_TESTS_AGENTONPHONE_H
 
 // A simulated phone with the agent installed from Resources/service.apk and
-// started through the real adb, its two ports forwarded to the host's
-// 127.0.0.1:10240/10241 (callers hold the "agent_ports" lock).
+// started through the real adb, its two ports forwarded to the fixture's own
+// host ports (NetConnectionHostPort).
 
 #include <chrono>
 #include <memory>
@@ -35,11 +35,11 @@ public:
         check(sim_.shell(*phone_, "am start -n com.brightvale.service.android/com.java.service.MainActivity "
                                   "-a android.intent.action.MAIN -c android.intent.category.LAUNCHER"),
               "am start");
-        check(adb({"forward", "tcp:10240", "tcp:10240"}), "forward 10240");
-        check(adb({"forward", "tcp:10241", "tcp:10241"}), "forward 10241");
+        forward(DEVLINK_FILE_PORT);
+        forward(DEVLINK_MEDIA_PORT);
         // The agent starts in the background: ping until it answers.
         for (int attempt = 0; attempt < 100; ++attempt) {
-            ConnectionPtr media(NetConnectionOpen("127.0.0.1", DEVLINK_MEDIA_PORT));
+            ConnectionPtr media = open(DEVLINK_MEDIA_PORT);
             if (media && TestPing(media.get()) == 0)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -47,8 +47,8 @@ public:
         throw std::runtime_error("the agent did not answer the ping through adb forward");
     }
 
-    ConnectionPtr files() const { return ConnectionPtr(NetConnectionOpen("127.0.0.1", DEVLINK_FILE_PORT)); }
-    ConnectionPtr media() const { return ConnectionPtr(NetConnectionOpen("127.0.0.1", DEVLINK_MEDIA_PORT)); }
+    ConnectionPtr files() const { return open(DEVLINK_FILE_PORT); }
+    ConnectionPtr media() const { return open(DEVLINK_MEDIA_PORT); }
     phonesim::SimulatedPhone &phone() { return *phone_; }
     phonesim::CommandResult adb(std::vector<std::string> args, int timeoutMs = 120000) {
         args.insert(args.begin(), {"-s", phone_->serial()});
@@ -56,6 +56,14 @@ public:
     }
 
 private:
+    static ConnectionPtr open(uint16_t devicePort) {
+        return ConnectionPtr(NetConnectionOpen("127.0.0.1", NetConnectionHostPort(devicePort)));
+    }
+    void forward(uint16_t devicePort) {
+        const std::string host = "tcp:" + std::to_string(NetConnectionHostPort(devicePort));
+        const std::string device = "tcp:" + std::to_string(devicePort);
+        check(adb({"forward", host, device}), "forward");
+    }
     static void check(const phonesim::CommandResult &result, const char *what) {
         if (result.exitCode != 0)
             throw std::runtime_error(std::string(what) + " failed: " + result.output());

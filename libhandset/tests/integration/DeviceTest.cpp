@@ -93,8 +93,10 @@ TEST_F(PreparedPhoneTest, FreshPhoneGetsAgentInstalledStartedOpenedForwardedAndP
     EXPECT_EQ(ModeOf(phone_->hostPath("/data/data/com.android.providers.contacts/databases/contacts2.db")),
               0777u);
     std::string forwards = sim_->adb().adb({"forward", "--list"}).output();
-    EXPECT_NE(forwards.find("tcp:10240 tcp:10240"), std::string::npos) << forwards;
-    EXPECT_NE(forwards.find("tcp:10241 tcp:10241"), std::string::npos) << forwards;
+    for (uint16_t port : {DEVLINK_FILE_PORT, DEVLINK_MEDIA_PORT}) {
+        std::string forward = "tcp:" + std::to_string(NetConnectionHostPort(port)) + " tcp:" + std::to_string(port);
+        EXPECT_NE(forwards.find(forward), std::string::npos) << forwards;
+    }
 }
 
 TEST_F(PreparedPhoneTest, DatabaseLookupsReturnTheFirstPlaceThatOpens)

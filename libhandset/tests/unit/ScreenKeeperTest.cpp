@@ -103,9 +103,10 @@ private:
         self->what = what;
         self->mode = mode;
         self->readEnd = p[0];
+        /* Counted before replying: the caller may look as soon as its call returns. */
+        self->calls++;
         int r = sd_bus_reply_method_return(m, "h", p[1]); /* sends a copy */
         close(p[1]);
-        self->calls++;
         return r;
     }
     static constexpr sd_bus_vtable kVtable[] = {
@@ -144,14 +145,28 @@ TEST(ScreenKeeperBusTest, HoldsTheLogindInhibitorWhileStarted)
                           << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                              "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
                              "<allow receive_sender=\"*\"/></policy></busconfig>\n";
+    /* The daemon prints its address once it listens: reading it is the wait. */
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    std::string configArg = "--config-file=" + config;
     pid_t daemon = fork();
     if (daemon == 0) {
-        execl("/usr/bin/dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile",
-              ("--config-file=" + config).c_str(), static_cast<char *>(nullptr));
+        if (ready[1] == 3)
+            fcntl(3, F_SETFD, 0);
+        else
+            dup2(ready[1], 3);
+        execl("/usr/bin/dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", "--print-address=3",
+              configArg.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; i++)
-        usleep(10 * 1000);
+    close(ready[1]);
+    std::string printed;
+    char buffer[256];
+    ssize_t n;
+    while (printed.find('\n') == std::string::npos && (n = read(ready[0], buffer, sizeof buffer)) > 0)
+        printed.append(buffer, size_t(n));
+    close(ready[0]);
+    ASSERT_NE(printed.find('\n'), std::string::npos) << "dbus-daemon did not start";
     std::string address = "unix:path=" + socket;
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
     {

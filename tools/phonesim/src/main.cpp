@@ -11,6 +11,7 @@
 #include "ControlServer.h"
 #include "MakeDemo.h"
 #include "Phone.h"
+#include "PhoneAddress.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -145,7 +146,12 @@ int run(const std::vector<std::string>& args)
         fprintf(stderr, "phonesim: %s\n", error.c_str());
         return 1;
     }
-    phone.setAddress(address.empty() ? "127.0.0." + std::to_string(2 + server.port() % 253) : address);
+    PhoneAddress phoneAddress;
+    if (!phoneAddress.take(address, unsigned(server.port()), &error)) {
+        fprintf(stderr, "phonesim: %s\n", error.c_str());
+        return 1;
+    }
+    phone.setAddress(phoneAddress.address());
 
     ControlServer control(phone, server, [] { kill(getpid(), SIGTERM); });
     if (!controlPath.empty() && !control.start(controlPath, &error)) {

@@ -1,5 +1,7 @@
 #include "PhoneSimFixture.h"
 
+#include "devlink/netlink.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <linux/close_range.h>
@@ -275,23 +278,109 @@ bool writeSmallPhone(const std::string& dir, const PhoneOptions& o, std::string*
 
 // ---------------------------------------------------------------- adb server
 
+int forwardBaseOf(int adbServerPort)
+{
+    return kForwardPorts + 4 * (adbServerPort - kAdbServerPorts);
+}
+
 AdbServer::AdbServer()
 {
-    port_ = freeTcpPort();
     home_ = makeTempDir("phonesim-adb-home");
-    setenv("ANDROID_ADB_SERVER_PORT", std::to_string(port_).c_str(), 1);
     setenv("ADB_EMU", "0", 1);
     setenv("ADB_USB", "0", 1);
     setenv("ADB_MDNS", "0", 1);
     setenv("HOME", home_.c_str(), 1);
     setenv("ANDROID_ADB_LOG_PATH", (home_ + "/adb.log").c_str(), 1);
+
+    std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(kAdbServerPorts, kAdbServerPorts + kAdbServerPortCount - 1);
+    std::string why;
+    for (int attempt = 0; attempt < 40 && port_ == 0; ++attempt) {
+        int port = pick(random);
+        if (launch(port, &why))
+            port_ = port;
+    }
+    if (port_ == 0) {
+        removeTree(home_);
+        throw std::runtime_error("adb server did not start on any port tried: " + why);
+    }
+    setenv("ANDROID_ADB_SERVER_PORT", std::to_string(port_).c_str(), 1);
+    setenv(DEVLINK_FORWARD_BASE_ENV, std::to_string(forwardBase()).c_str(), 1);
     startWatchdog();
-    startServer();
+}
+
+bool AdbServer::launch(int port, std::string* why)
+{
+    int reply[2];
+    if (pipe2(reply, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::string listen = "tcp:localhost:" + std::to_string(port);
+    std::string adb = adbProgram();
+    const char* argv[] = {adb.c_str(), "-L", listen.c_str(), "fork-server", "server", "--reply-fd", "3", nullptr};
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        setenv("ANDROID_ADB_SERVER_PORT", std::to_string(port).c_str(), 1);
+        if (reply[1] == 3)
+            fcntl(3, F_SETFD, 0);
+        else
+            dup2(reply[1], 3);
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        close_range(4, ~0u, 0);
+        setsid();  // like the daemon adb would start: no terminal, no test's group
+        execv(adb.c_str(), const_cast<char**>(argv));
+        _exit(127);
+    }
+    close(reply[1]);
+    // The server writes "OK" once it listens on the port; a server that
+    // cannot have the port ends without it. Only then is what answers
+    // there known to be this server.
+    std::string answer;
+    auto start = Clock::now();
+    while (answer.find('\n') == std::string::npos && msSince(start) < 20000) {
+        pollfd p{reply[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[64];
+        ssize_t n = read(reply[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        answer.append(buffer, size_t(n));
+    }
+    close(reply[0]);
+    if (answer == "OK\n") {
+        serverPid_ = pid;
+        return true;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    *why = "port " + std::to_string(port) + (answer.empty() ? " taken" : ": " + answer);
+    return false;
+}
+
+void AdbServer::reapServer(int timeoutMs)
+{
+    if (serverPid_ <= 0)
+        return;
+    auto start = Clock::now();
+    while (waitpid(serverPid_, nullptr, WNOHANG) == 0) {
+        if (msSince(start) > timeoutMs) {
+            kill(serverPid_, SIGKILL);
+            waitpid(serverPid_, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    serverPid_ = -1;
 }
 
 void AdbServer::startWatchdog()
 {
-    // The adb server is a daemon: nothing ties it to this process. A small
+    // The adb server outlives this process if nothing stops it. A small
     // shell waits for this process to end, however it ends (its pipe then
     // reports end of file), and stops the server and removes HOME.
     int fds[2];
@@ -335,16 +424,20 @@ CommandResult AdbServer::adb(const std::vector<std::string>& args, const std::st
     return runCommand(argv, input, timeoutMs);
 }
 
-void AdbServer::startServer() const
+void AdbServer::startServer()
 {
-    auto r = adb({"start-server"}, {}, 20000);
-    if (r.exitCode != 0)
-        throw std::runtime_error("adb start-server failed: " + r.output());
+    if (serverPid_ > 0 && waitpid(serverPid_, nullptr, WNOHANG) == 0)
+        return;  // still running
+    serverPid_ = -1;
+    std::string why;
+    if (!launch(port_, &why))
+        throw std::runtime_error("adb server did not start again: " + why);
 }
 
-void AdbServer::killServer() const
+void AdbServer::killServer()
 {
     adb({"kill-server"}, {}, 10000);
+    reapServer(5000);
 }
 
 void AdbServer::connect(const std::string& serial) const
@@ -545,19 +638,10 @@ PhoneSimFixture::~PhoneSimFixture()
     server_.reset();
 }
 
-SimulatedPhone& PhoneSimFixture::addPhone(const PhoneOptions& requested)
+SimulatedPhone& PhoneSimFixture::addPhone(const PhoneOptions& options)
 {
-    // Phones of one fixture never share an address (their agents use the same ports).
-    PhoneOptions options = requested;
-    if (options.phoneAddress.empty()) {
-        static int next = int(getpid() % 250);
-        for (bool taken = true; taken;) {
-            options.phoneAddress = "127.0.0." + std::to_string(2 + next++ % 250);
-            taken = false;
-            for (const auto& phone : phones_)
-                taken |= phone->address() == options.phoneAddress;
-        }
-    }
+    // Without options.phoneAddress the simulator picks the phone's address:
+    // one that no other phone on the computer holds.
     phones_.push_back(std::make_unique<SimulatedPhone>(options));
     SimulatedPhone& phone = *phones_.back();
     if (options.connect && options.debugging) {

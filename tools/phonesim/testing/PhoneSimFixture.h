@@ -8,7 +8,10 @@
 //
 // The adb server's variables (ANDROID_ADB_SERVER_PORT, ADB_EMU=0, ADB_USB=0,
 // ADB_MDNS=0, HOME) are also set in the calling process, so code that runs
-// Resources/adb itself reaches the same server.
+// Resources/adb itself reaches the same server, and so is the forward base
+// (PHONE_SALVAGE_FORWARD_BASE): the agent's and scanner's ports reach this
+// process on host ports of its own. Several fixtures, suites, a developer's
+// own adb server and a demo can therefore run on one computer at once.
 //
 // Failures to set anything up throw std::runtime_error (a failed test in
 // GoogleTest). Programs are found through PS_STAGE_DIR (set by ctest), else
@@ -60,6 +63,16 @@ std::string phonesimProgram();
 std::string adbProgram();
 // A free TCP port on 127.0.0.1 outside adb's emulator range 5555-5585.
 int freeTcpPort();
+
+// Host ports for private adb servers: a server port is taken from
+// [kAdbServerPorts, +kAdbServerPortCount), and the server on port P forwards
+// the phone's ports to kForwardPorts + 4 * (P - kAdbServerPorts) onwards.
+// Both ranges lie below the kernel's ephemeral ports, and since only one
+// server can listen on P, two live servers never share forward ports.
+constexpr int kAdbServerPorts = 12000;
+constexpr int kAdbServerPortCount = 4000;
+constexpr int kForwardPorts = kAdbServerPorts + kAdbServerPortCount;
+int forwardBaseOf(int adbServerPort);
 // Makes a fresh temporary folder (mode 0755, so an unprivileged program can
 // cross it) and returns its path.
 std::string makeTempDir(const std::string& prefix);
@@ -72,12 +85,15 @@ bool writeSmallPhone(const std::string& dir, const PhoneOptions& options, std::s
 
 class AdbServer {
 public:
-    AdbServer();   // picks the port, makes HOME, sets the variables, starts the server
+    // Makes HOME and starts a server of its own on a free port (another is
+    // tried while the one picked turns out taken), then sets the variables.
+    AdbServer();
     ~AdbServer();  // kill-server, removes HOME
     AdbServer(const AdbServer&) = delete;
     AdbServer& operator=(const AdbServer&) = delete;
 
     int port() const { return port_; }
+    int forwardBase() const { return forwardBaseOf(port_); }
     const std::string& home() const { return home_; }
 
     // Runs "adb ARGS..." against this server.
@@ -95,13 +111,20 @@ public:
     // are unplugged, plugged or rebooted; this is for a phone whose link was
     // dropped some other way (adb then keeps it "offline" while it retries).
     bool reattach(const std::string& serial, const std::string& state = "device", int timeoutMs = 15000) const;
-    void killServer() const;
-    void startServer() const;
+    void killServer();
+    // Starts the server again on the same port (after killServer); throws
+    // when the port went to someone else meanwhile.
+    void startServer();
 
 private:
     void startWatchdog();
+    // Starts "adb server" on `port` as a child of this process and waits for
+    // it to say that it listens. False when it could not (the port is taken).
+    bool launch(int port, std::string* why);
+    void reapServer(int timeoutMs);
 
     int port_ = 0;
+    pid_t serverPid_ = -1;
     std::string home_;
     int watchdogPipe_ = -1;
     pid_t watchdogPid_ = -1;

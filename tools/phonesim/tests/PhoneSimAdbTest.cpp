@@ -240,9 +240,9 @@ TEST_F(PhoneSimAdbTest, InstallStartForwardStopAndUninstallTheAgent)
     std::string top = shell("dumpsys activity activities | grep mFocusedActivity");
     EXPECT_NE(top.find(" u0 " + kAgentComponent + " "), std::string::npos) << top;
 
-    // The agent listens on the phone's own address, so the host's forward of
-    // the same port number does not collide with it.
-    int hostPort = 10240;
+    // The agent listens on the phone's own address, so the host's forward
+    // (here to the fixture's own host port) does not collide with it.
+    int hostPort = sim_->adb().forwardBase();
     auto forward = adb({"forward", "tcp:" + std::to_string(hostPort), "tcp:10240"});
     ASSERT_EQ(forward.exitCode, 0) << forward.output();
     EXPECT_EQ(requestUntil(hostPort, "PING", "PONG"), "PONG " + phone_->address() + " 10240\n");
