@@ -48,9 +48,10 @@ bool FormatCommand(char *buffer, size_t capacity, const char *format, ...)
 // and collecting stops, even if a grandchild (an adb server it started)
 // still holds a pipe open. The child is always reaped. Closes the fds.
 // `giveUp`, when given, is asked while waiting; true stops the child as if
-// its second had run out.
+// its second had run out. Returns the child's wait status (as waitpid gives
+// it), or -1 when it could not be had.
 using ChunkSink = std::function<void(const char *data, size_t length)>;
-void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSignal,
+int CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSignal,
                   const ChunkSink &sink, const std::function<bool()> &giveUp = nullptr);
 
 // Writes all of `data` to a pipe without letting a closed reader raise

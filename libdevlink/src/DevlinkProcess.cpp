@@ -87,8 +87,8 @@ bool FormatCommand(char *buffer, size_t capacity, const char *format, ...) {
     return length >= 0 && static_cast<size_t>(length) < capacity;
 }
 
-void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSignal,
-                  const ChunkSink &sink, const std::function<bool()> &giveUp) {
+int CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSignal,
+                 const ChunkSink &sink, const std::function<bool()> &giveUp) {
     for (int fd : readFds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     auto drainAvailable = [&](int &fd) {
@@ -111,11 +111,13 @@ void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSi
     int64_t stopAt = NowMs() + 1000;
     int64_t killAt = -1;
     bool exited = false;
+    int exitStatus = -1;
     for (;;) {
         if (!exited) {
             int status = 0;
             pid_t done = waitpid(pid, &status, WNOHANG);
             exited = done == pid || (done < 0 && errno == ECHILD);
+            if (done == pid) exitStatus = status;
         }
         if (exited) {
             for (int &fd : readFds)
@@ -143,8 +145,10 @@ void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSi
             // Both pipes closed: only the exit is left to wait for.
             if (waitExit || killAt >= 0) {
                 int status = 0;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                pid_t done;
+                while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
                 }
+                if (done == pid) exitStatus = status;
                 exited = true;
                 continue;
             }
@@ -161,6 +165,7 @@ void CollectChild(pid_t pid, std::vector<int> readFds, bool waitExit, int stopSi
     }
     for (int fd : readFds)
         if (fd >= 0) close(fd);
+    return exitStatus;
 }
 
 bool WriteToPipe(int fd, const char *data, size_t length) {

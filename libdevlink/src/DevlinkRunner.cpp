@@ -82,6 +82,36 @@ pid_t SpawnAdb(const std::vector<std::string> &arguments, int stdinFd, int stdou
     return error == 0 ? pid : -1;
 }
 
+// The fork runner: adb with standard output collected, without the adb
+// lock. Returns adb's wait status, or -1 when it did not run.
+int RunForkRunner(const char *command, char *output, size_t outputSize, bool waitExit) {
+    std::string adbPath = GetAdbPath();
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) std::printf("pipe faile:%s ", std::strerror(errno));
+    std::vector<std::string> arguments = SplitCommandLine(command != nullptr ? command : "");
+
+    size_t used = 0;
+    if (output != nullptr && outputSize > 0) output[0] = '\0';
+    int error = 0;
+    pid_t pid = EnsureExecutable(adbPath) ? SpawnAdb(arguments, -1, ends[1], error) : -1;
+    if (ends[1] >= 0) close(ends[1]);
+    if (pid < 0) {
+        if (error != 0) log_redirect(DEVLINK_LOG_FORK, "fork faile:%d ", error);
+        if (ends[0] >= 0) close(ends[0]);
+        return -1;
+    }
+    std::vector<int> fds;
+    if (ends[0] >= 0) fds.push_back(ends[0]);
+    return CollectChild(pid, fds, waitExit, SIGKILL, [&](const char *data, size_t length) {
+        if (output == nullptr || outputSize == 0) return;
+        size_t room = outputSize - 1 - used;
+        size_t take = length < room ? length : room;
+        std::memcpy(output + used, data, take);
+        used += take;
+        output[used] = '\0';
+    });
+}
+
 }  // namespace
 
 int AdbCommandOC(const char *command, char *output, size_t outputSize, bool waitExit) {
@@ -96,32 +126,13 @@ int AdbCommandOC(const char *command, char *output, size_t outputSize, bool wait
 }
 
 int AdbCommandPosix(const char *command, char *output, size_t outputSize, bool waitExit) {
-    std::string adbPath = GetAdbPath();
-    int ends[2] = {-1, -1};
-    if (pipe2(ends, O_CLOEXEC) != 0) std::printf("pipe faile:%s ", std::strerror(errno));
-    std::vector<std::string> arguments = SplitCommandLine(command != nullptr ? command : "");
-
-    size_t used = 0;
-    if (output != nullptr && outputSize > 0) output[0] = '\0';
-    int error = 0;
-    pid_t pid = EnsureExecutable(adbPath) ? SpawnAdb(arguments, -1, ends[1], error) : -1;
-    if (ends[1] >= 0) close(ends[1]);
-    if (pid < 0) {
-        if (error != 0) log_redirect(DEVLINK_LOG_FORK, "fork faile:%d ", error);
-        if (ends[0] >= 0) close(ends[0]);
-        return 0;
-    }
-    std::vector<int> fds;
-    if (ends[0] >= 0) fds.push_back(ends[0]);
-    CollectChild(pid, fds, waitExit, SIGKILL, [&](const char *data, size_t length) {
-        if (output == nullptr || outputSize == 0) return;
-        size_t room = outputSize - 1 - used;
-        size_t take = length < room ? length : room;
-        std::memcpy(output + used, data, take);
-        used += take;
-        output[used] = '\0';
-    });
+    RunForkRunner(command, output, outputSize, waitExit);
     return 0;
+}
+
+int AdbCommandPosixStatus(const char *command, char *output, size_t outputSize) {
+    int status = RunForkRunner(command, output, outputSize, true);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int AdbShellCommand(const char *serial, const char *command, char *output, size_t outputSize) {

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "DevicePaths.h"
+#include "LocalFiles.h"
 #include "PathRules.h"
 
 namespace {
 
 constexpr const char *kLocalHost = "127.0.0.1";
 constexpr int64_t kPullChunk = 16 * 1024 * 1024;
-constexpr int kLocalWriteFailed = -6;
 
 /* Media folders on the phone for added files. */
 constexpr const char *kImageFolder = "/sdcard/storage/DCIM/Sv_Images";
@@ -206,9 +206,10 @@ int CAnDevice::AnPullFile(const char *phonePath, const char *localPath,
     RemoteFile remote{fileChannel_};
     if (!OpenRemote(fileChannel_, phonePath, &remote))
         return -2;
-    std::unique_ptr<FILE, int (*)(FILE *)> local(localPath ? fopen(localPath, "wb") : nullptr,
-                                                 fclose);
-    if (!local)
+    /* Written beside the local path and moved onto it only when complete:
+     * a pull that fails never truncates an earlier good copy. */
+    handset::PendingFile local(localPath ? localPath : "");
+    if (!localPath || !local.Open())
         return -1;
     int64_t size = 0;
     if (AnGetFileSize(phonePath, &size) != 0 || size < 0)
@@ -225,16 +226,16 @@ int CAnDevice::AnPullFile(const char *phonePath, const char *localPath,
         uint32_t count = chunk;
         if (NFCFileRefRead(fileChannel_, remote.file, buffer.get(), &count) != 0 || count < chunk)
             return -4;
-        if (fwrite(buffer.get(), 1, chunk, local.get()) != chunk)
-            return kLocalWriteFailed; /* disk full or similar: never report success */
+        if (!local.Write(buffer.get(), chunk))
+            return AN_PULL_LOCAL_WRITE_FAILED; /* disk full or similar: never report success */
         doneBytes += chunk;
         if (progress && progress(doneBytes, size, context) != 0)
             return AN_TRANSFER_STOPPED;
     }
     if (remote.Close() != 0)
         return -5;
-    if (fclose(local.release()) != 0)
-        return kLocalWriteFailed;
+    if (!local.Commit())
+        return AN_PULL_LOCAL_WRITE_FAILED;
     return 0;
 }
 
@@ -447,7 +448,7 @@ int CAnDevice::AnPullWhatsDir(const char *localFolder)
      * it would end the argument early, so such a folder is refused. */
     if (!localFolder || strchr(localFolder, '"')) {
         printf("AnPullWhatsDir: unusable local folder\n");
-        return 0;
+        return AN_PULL_FAILED;
     }
     const char *source = handset::kWhatsAppMediaFolder;
     char probe[AN_TEXT_BUFFER_SIZE] = {0};
@@ -460,11 +461,15 @@ int CAnDevice::AnPullWhatsDir(const char *localFolder)
     int n = snprintf(command, sizeof command, "-s %s pull %s \"%s\"", Serial(), source, localFolder);
     if (n < 0 || static_cast<size_t>(n) >= sizeof command) {
         printf("AnPullWhatsDir: local folder path too long\n");
-        return 0;
+        return AN_PULL_FAILED;
     }
     char output[1024] = {0};
-    AdbCommandPosix(command, output, sizeof output, true);
-    return 0;
+    int status = AdbCommandPosixStatus(command, output, sizeof output);
+    if (status == 0)
+        return 0;
+    /* What arrived stays where it is: it may be all the user ever gets. */
+    printf("AnPullWhatsDir: adb pull ended with %d\n", status);
+    return handset::HoldsAnything(localFolder) ? AN_PULL_INCOMPLETE : AN_PULL_FAILED;
 }
 
 extern "C" HANDSET_API AnDevice *AnCreateDevice(AndBaseInfo *info)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "DevicePaths.h"
+#include "LocalFiles.h"
 #include "PathRules.h"
 #include "handset/ScreenKeeper.h"
 
@@ -90,8 +92,7 @@ int CAnRecover::Initialize(AnProgressCallback progress, void *context)
     char output[2400] = {0};
     AdbRootShell(Serial(), "chmod 777 /data/local/tmp/TestDisk\r\r\n", output, sizeof output);
     Report(progress, context, 5);
-    AdbRootShell(Serial(), "cd /data/local/tmp\r\r\nrm -r sv_recover.1\r\r\n./TestDisk&\r\r\n", output,
-                 sizeof output);
+    AdbRootShell(Serial(), handset::ScannerStartScript().c_str(), output, sizeof output);
     Report(progress, context, 7);
     AdbForward(Serial(), NetConnectionHostPort(DEVLINK_SCAN_PORT), DEVLINK_SCAN_PORT);
     AdbForward(Serial(), NetConnectionHostPort(DEVLINK_NOTIFY_PORT), DEVLINK_NOTIFY_PORT);
@@ -133,6 +134,7 @@ int CAnRecover::StartScan()
 {
     if (!control_)
         return -1;
+    notPulled_ = 0;
     ScreenKeeper::sharedInstance()->Start();
     int result = static_cast<int>(NDDStartScan(control_, 0, OnFileNotification, OnErrorNotification,
                                                OnProgressNotification, this));
@@ -169,6 +171,11 @@ int CAnRecover::ResumeScan()
     return static_cast<int>(NDDResumeScan(control_));
 }
 
+int CAnRecover::FilesNotPulled()
+{
+    return notPulled_.load();
+}
+
 void CAnRecover::On_Find_File(const char *phonePath)
 {
     printf("%s\n", phonePath ? phonePath : "");
@@ -197,24 +204,36 @@ void CAnRecover::On_Find_Progress(int64_t done, int64_t total)
         StoreProgress(progress, done, total);
 }
 
+void CAnRecover::ReportNotPulled(const std::string &phonePath, const char *reason)
+{
+    notPulled_++;
+    printf("Not pulled, kept on the phone (%s): %s\n", reason, phonePath.c_str());
+    if (AnDelegate *delegate = delegate_.load())
+        delegate->OnError(AN_RECOVER_FILE_NOT_PULLED);
+}
+
 void CAnRecover::TransferOne(const std::string &phonePath)
 {
     std::string name = handset::LocalNameOfPhonePath(phonePath);
     if (name.empty())
-        return; /* not a name that can be written inside the destination */
-    if (destination_.empty()) {
-        printf("No destination folder for %s\n", phonePath.c_str());
-        return; /* kept on the phone rather than written to the working folder */
-    }
-    std::string localPath = destination_ + name;
+        return ReportNotPulled(phonePath, "no name that can be written in the destination");
+    if (destination_.empty())
+        return ReportNotPulled(phonePath, "no destination folder");
+    /* A name already taken (an earlier file of the same name, an earlier
+     * scan) gets a numbered name: found files never replace each other. */
+    std::string localPath = handset::ReserveFreshName(destination_, name);
+    if (localPath.empty())
+        return ReportNotPulled(phonePath, "no file can be made in the destination folder");
     printf("Pull %s .....\n", phonePath.c_str());
     int r = device_ ? device_->AnPullFile(phonePath.c_str(), localPath.c_str(), nullptr, nullptr) : -1;
     if (r != 0) {
         printf("AnPullFile with error code(%d)\n", r);
-        return; /* the scanner's copy stays on the phone */
+        unlink(localPath.c_str()); /* the empty file that reserved the name */
+        return ReportNotPulled(phonePath, "pull failed");
     }
+    std::string localName = localPath.substr(destination_.size());
     if (AnDelegate *delegate = delegate_.load()) {
-        int type = AnFindTypeOfName(name.c_str());
+        int type = AnFindTypeOfName(localName.c_str());
         if (type == 0)
             return; /* no extension: kept on the phone, not reported */
         for (const KindTexts &kind : kKindTexts) {
@@ -224,6 +243,12 @@ void CAnRecover::TransferOne(const std::string &phonePath)
             delegate->OnFind(localPath.c_str(), kind.type);
             printf("%s\n", kind.out);
         }
+    }
+    /* The scanner deletes whatever path it is asked to: only its own
+     * restored files are ever named. */
+    if (!handset::IsLexicallyInside(phonePath, handset::RestoreFolder())) {
+        printf("Not erased, outside the scanner's folder: %s\n", phonePath.c_str());
+        return;
     }
     uint32_t erased = NDDEraseFile(control_, phonePath.c_str());
     if (erased != 0)

@@ -24,6 +24,12 @@ extern const size_t kCallLogDatabasePathCount;
 extern const char kWhatsAppMediaFolder[];
 extern const char kWhatsAppScopedMediaFolder[];
 
+/* The folder the scanner restores found files into, and the root-shell
+ * script that starts the scanner beside it after removing what an earlier
+ * run left there. */
+std::string RestoreFolder();
+std::string ScannerStartScript();
+
 /* Root-shell script that opens the database folders to everyone, so the
  * agent can read them: one "chmod -R 777 FOLDER\r\n" line per folder, each
  * line after the first indented by four tabs and a blank. */

@@ -18,6 +18,32 @@ std::string LocalNameOfPhonePath(const std::string &phonePath)
     return name;
 }
 
+bool IsLexicallyInside(const std::string &path, const std::string &folder)
+{
+    if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+        path[folder.size()] != '/')
+        return false;
+    size_t start = folder.size() + 1;
+    for (;;) {
+        size_t slash = path.find('/', start);
+        std::string component = path.substr(start, slash == std::string::npos ? slash : slash - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
+std::string NumberedName(const std::string &name, int number)
+{
+    std::string mark = " (" + std::to_string(number) + ")";
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return name + mark; /* no extension, or a hidden file's leading dot */
+    return name.substr(0, dot) + mark + name.substr(dot);
+}
+
 std::string ResourcePathFor(const std::string &programPath, const char *resource)
 {
     std::string base = programPath;

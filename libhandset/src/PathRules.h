@@ -10,6 +10,15 @@ namespace handset {
  * ".." (such a name could not be written inside the destination folder). */
 std::string LocalNameOfPhonePath(const std::string &phonePath);
 
+/* Whether `path` names something inside `folder` (given without a trailing
+ * '/'), judged on the text alone: it is the folder, a '/', and one or more
+ * plain names ("", "." and ".." are not plain names). */
+bool IsLexicallyInside(const std::string &path, const std::string &folder);
+
+/* The name a second, third, ... file of the same name is saved under:
+ * ("photo.jpg", 2) gives "photo (2).jpg", ("README", 3) "README (3)". */
+std::string NumberedName(const std::string &name, int number);
+
 /* `programPath` cut at its second '/' from the end, plus "/Resources/" and
  * `resource` (a path with fewer than two '/' is used whole). */
 std::string ResourcePathFor(const std::string &programPath, const char *resource);

@@ -41,6 +41,11 @@ DEVLINK_API int AdbCommandOC(const char *command, char *output, size_t outputSiz
 DEVLINK_API int AdbCommandPosix(const char *command, char *output, size_t outputSize,
                                 bool waitExit);
 
+/* AdbCommandPosix waiting for adb to exit, telling how it ended: adb's exit
+ * status (0 when adb reported success), or -1 when adb could not be started
+ * or was ended by a signal. */
+DEVLINK_API int AdbCommandPosixStatus(const char *command, char *output, size_t outputSize);
+
 /* Runs "-s SERIAL shell COMMAND"; the output buffer is written only when the
  * command printed something. 1 after running; -1 when an argument is
  * missing. */

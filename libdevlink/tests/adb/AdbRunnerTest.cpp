@@ -84,6 +84,30 @@ TEST_F(Runner, ForkRunnerCollectsStandardOutputOnly) {
     EXPECT_STREQ(output, "visible\n");
 }
 
+TEST_F(Runner, StatusRunnerTellsHowAdbEnded) {
+    const struct {
+        const char *script;
+        int status;
+    } cases[] = {
+        {"echo pulled\n", 0},
+        {"echo partly; echo 'adb: error: failed to copy' >&2; exit 1\n", 1},
+        {"exit 7\n", 7},
+        {"echo partly; kill -9 $$\n", -1},
+    };
+    for (const auto &c : cases) {
+        writeScript(c.script);
+        char output[DEVLINK_OUTPUT_SIZE];
+        EXPECT_EQ(AdbCommandPosixStatus("-s SER pull /sdcard/x /tmp/y", output, sizeof output), c.status)
+            << c.script;
+    }
+    writeScript("echo partly; exit 1\n");
+    char output[DEVLINK_OUTPUT_SIZE];
+    EXPECT_EQ(AdbCommandPosixStatus("x", output, sizeof output), 1);
+    EXPECT_STREQ(output, "partly\n");
+    devlink::SetAdbPathForTesting((dir() / "missing-adb").string());
+    EXPECT_EQ(AdbCommandPosixStatus("x", output, sizeof output), -1);
+}
+
 TEST_F(Runner, WithoutWaitingTheChildIsStoppedAfterOneSecond) {
     writeScript("echo early; exec sleep 30\n");
     char output[DEVLINK_OUTPUT_SIZE];

@@ -30,6 +30,13 @@ enum {
 /* A transfer stopped because its progress callback asked for it. */
 #define AN_TRANSFER_STOPPED (-88)
 
+/* A pull could not write or keep the local file (disk full or similar). */
+#define AN_PULL_LOCAL_WRITE_FAILED (-6)
+
+/* Results of AnPullWhatsDir besides 0 (the whole folder arrived). */
+#define AN_PULL_FAILED (-1)     /* nothing was copied */
+#define AN_PULL_INCOMPLETE (-7) /* the copy stopped partway; what arrived is kept */
+
 /* Size of the buffers the text-returning operations write into, unless an
  * operation says otherwise. */
 #define AN_TEXT_BUFFER_SIZE 2048
@@ -48,7 +55,11 @@ public:
     /* 0, or -1 open failed, -2 seek failed, -3 tell failed, -4 close failed. */
     virtual int AnGetFileSize(const char *phonePath, int64_t *size) = 0;
     /* 0, or -2 phone file cannot be opened, -1 local file cannot be created,
-     * -3 size unknown, -4 read failed, -5 close failed, AN_TRANSFER_STOPPED. */
+     * -3 size unknown, -4 read failed, -5 close failed,
+     * AN_PULL_LOCAL_WRITE_FAILED, AN_TRANSFER_STOPPED. The file is written
+     * under a temporary name beside `localPath` and takes that name only
+     * when complete: after a failure `localPath` holds what it held before
+     * (nothing, or an earlier copy) and no temporary is left. */
     virtual int AnPullFile(const char *phonePath, const char *localPath,
                            AnProgressCallback progress, void *context) = 0;
     /* Pushes a local file to the phone with adb; 0 or non-zero on failure. */
@@ -95,7 +106,10 @@ public:
     virtual int AnListCallHistorys(void *records, int *count) = 0;
     virtual int AnAddCallHistory(const void *record) = 0;
     virtual int AnDelCallHistory(const void *record) = 0;
-    /* Pulls the phone's WhatsApp media folder into `localFolder`; 0. */
+    /* Pulls the phone's WhatsApp media folder into `localFolder`: 0 when
+     * all of it arrived, AN_PULL_INCOMPLETE when the copy stopped partway
+     * (phone unplugged, adb ended; the files that arrived are kept, the
+     * last one possibly cut short), AN_PULL_FAILED when nothing arrived. */
     virtual int AnPullWhatsDir(const char *localFolder) = 0;
 
 protected:

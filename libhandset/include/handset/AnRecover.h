@@ -3,7 +3,9 @@
 
 /* The device-side scan: the scanner TestDisk is pushed to the phone and
  * started; every file it restores is pulled into a folder on this computer,
- * reported to the delegate with its kind, and erased on the phone.
+ * reported to the delegate with its kind, and erased on the phone. A file
+ * that could not be pulled stays on the phone and is reported to OnError
+ * as AN_RECOVER_FILE_NOT_PULLED; FilesNotPulled counts them.
  *
  * Objects are made with AnCreateRecover and released with AnDeleteRecover. */
 
@@ -35,10 +37,16 @@ enum {
     AN_RECOVER_PING_FAILED = -5     /* the scanner did not answer the ping */
 };
 
+/* OnError code of a found file that could not be pulled (phone unplugged,
+ * adb ended, destination folder missing or full). The file was kept on the
+ * phone. The scanner's own codes are positive. */
+#define AN_RECOVER_FILE_NOT_PULLED (-10)
+
 #ifdef __cplusplus
 
 /* Implemented by the application. OnFind runs on the scan's transfer
- * thread, OnError on the thread inside StartScan. */
+ * thread; OnError on the thread inside StartScan for the scanner's codes and
+ * on the transfer thread for AN_RECOVER_FILE_NOT_PULLED. */
 class HANDSET_API AnDelegate {
 public:
     virtual void OnFind(const char *localPath, FindType type) = 0;
@@ -64,6 +72,10 @@ public:
     virtual int StopScan() = 0;
     virtual int PauseScan() = 0;
     virtual int ResumeScan() = 0;
+    /* Found files of the last StartScan that could not be pulled (each one
+     * reported to OnError and left on the phone); final once StartScan has
+     * returned. */
+    virtual int FilesNotPulled() = 0;
 
 protected:
     AnRecover() = default;

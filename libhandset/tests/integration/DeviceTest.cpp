@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -141,14 +142,18 @@ TEST_F(PreparedPhoneTest, CallbackAnsweringOneStopsBeforeAnyDataIsRead)
     EXPECT_EQ(device_->AnPullFile("/sdcard/Download/stop.bin", local.c_str(), ProgressLog::Callback, &log),
               AN_TRANSFER_STOPPED);
     EXPECT_EQ(log.Done(), std::vector<int64_t>{0});
-    EXPECT_EQ(ReadFile(local).size(), 0u);
+    EXPECT_FALSE(Exists(local)) << "a stopped pull left a file under the name";
 
-    /* Stopping after the first chunk leaves what was written. */
+    /* Stopping once the data is written still leaves nothing: no partial
+     * file under the name, no temporary beside it. */
     ProgressLog later;
     later.stopAtCall = 1;
     EXPECT_EQ(device_->AnPullFile("/sdcard/Download/stop.bin", local.c_str(), ProgressLog::Callback, &later),
               AN_TRANSFER_STOPPED);
     EXPECT_EQ(later.Done(), (std::vector<int64_t>{0, 1000}));
+    EXPECT_FALSE(Exists(local));
+    for (const std::string &name : FolderNames(workDir_))
+        EXPECT_EQ(name.find("stop.bin"), std::string::npos) << name;
 }
 
 TEST_F(PreparedPhoneTest, EmptyAndMissingFiles)
@@ -171,6 +176,12 @@ TEST_F(PreparedPhoneTest, EmptyAndMissingFiles)
     EXPECT_EQ(device_->AnPullFile("/sdcard/Download/empty.txt", (workDir_ + "/no/such/dir/x").c_str(),
                                   nullptr, nullptr),
               -1);
+
+    /* A missing phone file leaves an earlier copy as it was. */
+    std::string kept = workDir_ + "/kept.bin";
+    std::ofstream(kept) << "earlier copy";
+    EXPECT_EQ(device_->AnPullFile("/sdcard/Download/missing.bin", kept.c_str(), nullptr, nullptr), -2);
+    EXPECT_EQ(ReadFile(kept), "earlier copy");
 }
 
 TEST_F(PreparedPhoneTest, WhatsAppMediaPulledFromTheClassicPlace)

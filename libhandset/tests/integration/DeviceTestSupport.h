@@ -1,8 +1,10 @@
 // Helpers shared by the integration tests of the device core.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -93,6 +95,49 @@ struct ProgressLog {
         return done;
     }
 };
+
+/* Ways a phone's link breaks in the user's hands. */
+enum class Interruption { Unplug, AdbServerKilled };
+
+inline const char *NameOf(Interruption how)
+{
+    return how == Interruption::Unplug ? "unplug" : "adb kill-server";
+}
+
+/* Breaks the link at once: the cable is pulled, or the adb server ends
+ * (another program ran "adb kill-server"). Returns when it has happened. */
+inline void Interrupt(phonesim::PhoneSimFixture &sim, const phonesim::SimulatedPhone &phone, Interruption how)
+{
+    if (how == Interruption::Unplug) {
+        std::string answer = phone.control("unplug");
+        if (answer != "ok")
+            throw std::runtime_error("unplug: " + answer);
+    } else {
+        sim.adb().killServer();
+    }
+}
+
+inline bool Exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+/* Names in a local folder, sorted (temporaries and hidden files included). */
+inline std::vector<std::string> FolderNames(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 /* Polls `condition` every 10 ms for up to `seconds`. */
 inline bool WaitFor(const std::function<bool()> &condition, int seconds = 20)

@@ -97,10 +97,4 @@ struct PreparedScan {
     }
 };
 
-inline bool Exists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 } // namespace handset_test

@@ -8,7 +8,8 @@
 //   progress DONE TOTAL
 //   error CODE
 //   waitpause | waitresume | waitstop    wait for that control request
-// Control requests are logged to <root>/data/local/tmp/scan-log.txt.
+// Control requests are logged to <root>/data/local/tmp/scan-log.txt (an
+// erase request as "erase PHONEPATH").
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -97,14 +98,23 @@ void Answer(int fd, uint32_t command, uint32_t result)
     SendAll(fd, &h, sizeof h);
 }
 
+/* Files below the restore folder, subfolders included; anything else is
+ * refused (and logged, so tests see every request). */
 uint32_t Erase(const std::string &phonePath)
 {
+    Log("erase " + phonePath);
     std::string prefix = kRestorePhoneDir;
-    std::string name = phonePath.compare(0, prefix.size(), prefix) == 0 ? phonePath.substr(prefix.size()) : "";
-    Log("erase " + name);
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    if (phonePath.compare(0, prefix.size(), prefix) != 0)
         return 22;
-    return unlink((g_root + kRestorePhoneDir + name).c_str()) == 0 ? 0 : uint32_t(errno);
+    std::string rest = phonePath.substr(prefix.size());
+    std::istringstream components(rest);
+    std::string component;
+    if (rest.empty() || rest.back() == '/')
+        return 22;
+    while (std::getline(components, component, '/'))
+        if (component.empty() || component == "." || component == "..")
+            return 22;
+    return unlink((g_root + phonePath).c_str()) == 0 ? 0 : uint32_t(errno);
 }
 
 void ServeControl(int fd)

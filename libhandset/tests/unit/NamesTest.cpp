@@ -1,8 +1,9 @@
-// File kinds, local names of phone paths, shipped resource paths and the
-// permission script.
+// File kinds, local names of phone paths, numbered names, the scanner's
+// folder rule, shipped resource paths and the root-shell scripts.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "DevicePaths.h"
 #include "PathRules.h"
@@ -45,6 +46,55 @@ TEST(LocalNameTest, NameAfterLastSlashAndUnsafeNamesDropped)
     };
     for (const auto &[path, name] : cases)
         EXPECT_EQ(handset::LocalNameOfPhonePath(path), name) << path;
+}
+
+TEST(NumberedNameTest, NumberGoesBeforeTheLastExtension)
+{
+    const std::tuple<const char *, int, const char *> cases[] = {
+        {"photo.jpg", 2, "photo (2).jpg"},
+        {"f0000000008.jpg", 12, "f0000000008 (12).jpg"},
+        {"a.tar.gz", 3, "a.tar (3).gz"},
+        {"README", 2, "README (2)"},
+        {".hidden", 2, ".hidden (2)"},
+        {"trail.", 2, "trail (2)."},
+    };
+    for (const auto &[name, number, numbered] : cases) {
+        EXPECT_EQ(handset::NumberedName(name, number), numbered) << name;
+        EXPECT_EQ(AnFindTypeOfName(handset::NumberedName(name, number).c_str()), AnFindTypeOfName(name))
+            << "the kind must not change: " << name;
+    }
+}
+
+TEST(RestoreFolderTest, OnlyPlainNamesInsideTheFolderCount)
+{
+    const std::string folder = handset::RestoreFolder();
+    EXPECT_EQ(folder, "/data/local/tmp/sv_recover.1");
+    const std::pair<std::string, bool> cases[] = {
+        {folder + "/f0000000008.jpg", true},
+        {folder + "/sub/f1.jpg", true},
+        {folder + "/...", true},
+        {folder, false},
+        {folder + "/", false},
+        {folder + "/..", false},
+        {folder + "/../scan-script.txt", false},
+        {folder + "/sub/../../TestDisk", false},
+        {folder + "/./f1.jpg", false},
+        {folder + "//f1.jpg", false},
+        {folder + "/sub/", false},
+        {folder + "0/f1.jpg", false},
+        {"/data/local/tmp/sv_recover.10/f1.jpg", false},
+        {"/sdcard/DCIM/Camera/IMG_1.jpg", false},
+        {"data/local/tmp/sv_recover.1/f1.jpg", false},
+        {"", false},
+    };
+    for (const auto &[path, inside] : cases)
+        EXPECT_EQ(handset::IsLexicallyInside(path, folder), inside) << path;
+}
+
+TEST(ScannerStartScriptTest, RemovesTheOldRestoreFolderAndStartsTheScannerBesideIt)
+{
+    EXPECT_EQ(handset::ScannerStartScript(),
+              "cd /data/local/tmp\r\r\nrm -r sv_recover.1\r\r\n./TestDisk&\r\r\n");
 }
 
 TEST(ResourcePathTest, CutAtSecondSlashFromTheEnd)

@@ -1,0 +1,134 @@
+// Pulls whose link breaks midway, through the real adb: the phone is
+// unplugged or the adb server is killed at a chosen byte count. A file pull
+// fails and leaves the earlier complete copy untouched with no temporary
+// beside it; the WhatsApp folder pull says it is incomplete and keeps what
+// arrived.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "DeviceTestSupport.h"
+#include "handset/handset.h"
+
+using namespace handset_test;
+
+namespace {
+
+constexpr int64_t kMiB = 1024 * 1024;
+
+struct DeviceDeleter {
+    void operator()(AnDevice *device) const { AnDeleteDevice(device); }
+};
+
+/* A prepared phone of its own: an interruption leaves it unusable. */
+struct PreparedPhone {
+    phonesim::PhoneSimFixture sim;
+    phonesim::SimulatedPhone *phone;
+    AndBaseInfo info;
+    std::unique_ptr<AnDevice, DeviceDeleter> device;
+    std::string work = phonesim::makeTempDir("handset-interrupted");
+
+    PreparedPhone() : phone(&sim.addPhone()), info(RecordFor(*phone)), device(AnCreateDevice(&info)) {}
+    ~PreparedPhone() { phonesim::removeTree(work); }
+};
+
+/* Breaks the link once the pull has reached `at` bytes. */
+struct InterruptAt {
+    PreparedPhone *prepared;
+    Interruption how;
+    int64_t at;
+    bool done = false;
+
+    static int Callback(int64_t doneBytes, int64_t, void *context)
+    {
+        auto *self = static_cast<InterruptAt *>(context);
+        if (!self->done && doneBytes >= self->at) {
+            Interrupt(self->prepared->sim, *self->prepared->phone, self->how);
+            self->done = true;
+        }
+        return 0;
+    }
+};
+
+class InterruptedPullTest : public ::testing::TestWithParam<Interruption> {};
+
+TEST_P(InterruptedPullTest, FailedRepullKeepsTheCompleteCopyAndLeavesNoTemporary)
+{
+    PreparedPhone p;
+    ASSERT_EQ(p.device->AnInitialize(nullptr, nullptr), 0);
+    const std::string content = PatternBytes(64 * kMiB);
+    WritePhoneFile(*p.phone, "/sdcard/Download/big.bin", content);
+    const std::string local = p.work + "/big.bin";
+    ASSERT_EQ(p.device->AnPullFile("/sdcard/Download/big.bin", local.c_str(), nullptr, nullptr), 0);
+    ASSERT_TRUE(ReadFile(local) == content);
+
+    /* The second chunk has been written when the link breaks. */
+    InterruptAt interrupt{&p, GetParam(), 32 * kMiB};
+    EXPECT_EQ(p.device->AnPullFile("/sdcard/Download/big.bin", local.c_str(), InterruptAt::Callback, &interrupt),
+              -4);
+    ASSERT_TRUE(interrupt.done) << "the link was not broken midway";
+    EXPECT_TRUE(ReadFile(local) == content) << "the complete copy was damaged";
+    EXPECT_EQ(FolderNames(p.work), std::vector<std::string>{"big.bin"}) << "a temporary was left";
+}
+
+/* Adb writes the folder file by file; the watcher breaks the link once the
+ * large file has `at` bytes, far from its end. */
+TEST_P(InterruptedPullTest, WhatsAppFolderPullSaysItIsIncompleteAndKeepsWhatArrived)
+{
+    PreparedPhone p;
+    const std::string media = "/sdcard/WhatsApp/Media";
+    WritePhoneFile(*p.phone, media + "/WhatsApp Images/IMG-1.jpg", PatternBytes(100000));
+    WritePhoneFile(*p.phone, media + "/WhatsApp Video/VID-1.mp4", "");
+    /* Large and sparse: quick to make, slow enough to pull that the watcher
+     * always breaks the link long before the end. */
+    ASSERT_EQ(truncate(p.phone->hostPath(media + "/WhatsApp Video/VID-1.mp4").c_str(), 2048 * kMiB), 0);
+
+    const std::string local = p.work + "/Media";
+    const std::string bigLocal = local + "/WhatsApp Video/VID-1.mp4";
+    std::atomic<bool> interrupted{false}, pullEnded{false};
+    std::thread watcher([&] {
+        struct stat st;
+        while (!pullEnded && !(stat(bigLocal.c_str(), &st) == 0 && st.st_size >= 64 * kMiB))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!pullEnded) {
+            Interrupt(p.sim, *p.phone, GetParam());
+            interrupted = true;
+        }
+    });
+    int result = p.device->AnPullWhatsDir(local.c_str());
+    pullEnded = true;
+    watcher.join();
+
+    ASSERT_TRUE(interrupted) << "the pull ended before the link broke";
+    EXPECT_EQ(result, AN_PULL_INCOMPLETE);
+    std::string image = local + "/WhatsApp Images/IMG-1.jpg";
+    if (Exists(image))
+        EXPECT_TRUE(ReadFile(image) == PatternBytes(100000)) << "a file that arrived is damaged";
+    EXPECT_FALSE(FolderNames(local).empty()) << "what arrived was removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, InterruptedPullTest,
+                         ::testing::Values(Interruption::Unplug, Interruption::AdbServerKilled),
+                         [](const auto &info) {
+                             return info.param == Interruption::Unplug ? std::string("Unplug")
+                                                                       : std::string("AdbServerKilled");
+                         });
+
+TEST(WhatsAppPullTest, UnpluggedPhoneGivesFailureAndNoFolder)
+{
+    PreparedPhone p;
+    WritePhoneFile(*p.phone, "/sdcard/WhatsApp/Media/WhatsApp Images/IMG-1.jpg", "jpeg-bytes");
+    ASSERT_EQ(p.phone->control("unplug"), "ok");
+    const std::string local = p.work + "/Media";
+    EXPECT_EQ(p.device->AnPullWhatsDir(local.c_str()), AN_PULL_FAILED);
+    EXPECT_FALSE(Exists(local));
+    EXPECT_EQ(p.device->AnPullWhatsDir("/tmp/quote\"d"), AN_PULL_FAILED);
+}
+
+} // namespace
