@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <climits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,10 +67,28 @@ std::string movieWithMvhd(int version, uint32_t timescale, uint64_t duration) {
 
 } // namespace
 
+namespace {
+
+// What the file a phone path opens to holds ("" when it does not open).
+std::string contentAt(const PhoneRoot &phone, const std::string &phonePath, int *error) {
+    *error = 0;
+    const int fd = phone.open(phonePath, O_RDONLY, 0, error);
+    if (fd < 0)
+        return "";
+    char bytes[256];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    return std::string(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+} // namespace
+
 TEST(PhoneRootTest, PathsStayInsideTheRoot) {
     TempRoot root;
-    root.write("/sdcard/DCIM/a.jpg", "a");
-    fs::create_directories(root.path() + "/storage/emulated/0");
+    // Each file holds its own phone path, so a read tells where a path led.
+    for (const char *path : {"/sdcard/DCIM/a.jpg", "/etc/passwd", "/etc/shadow", "/storage/emulated/0/x",
+                             "/relative/file"})
+        root.write(path, path);
     fs::create_symlink("/storage/emulated/0", root.path() + "/data_link");        // absolute
     fs::create_symlink("../../../../../../etc", root.path() + "/sdcard/up");      // climbs out
     fs::create_symlink("loop2", root.path() + "/loop1");
@@ -77,7 +96,7 @@ TEST(PhoneRootTest, PathsStayInsideTheRoot) {
     PhoneRoot phone(root.path());
     struct Case {
         const char *phonePath;
-        const char *expected; // under the root
+        const char *expected; // the file under the root it opens
     } cases[] = {
         {"/sdcard/DCIM/a.jpg", "/sdcard/DCIM/a.jpg"},
         {"/../../etc/passwd", "/etc/passwd"},
@@ -86,18 +105,47 @@ TEST(PhoneRootTest, PathsStayInsideTheRoot) {
         {"/data_link/x", "/storage/emulated/0/x"},
         {"/sdcard/up/passwd", "/etc/passwd"},
         {"/missing/../sdcard/up/shadow", "/etc/shadow"},
+        {"/missing/deeper/../../etc/shadow", "/etc/shadow"}, // missing parts are taken as written
+        {"/sdcard/DCIM/a.jpg/../a.jpg", "/sdcard/DCIM/a.jpg"}, // and so is a file used as a folder
+        {"/data_link/../../../etc/passwd", "/etc/passwd"},
         {"relative/file", "/relative/file"},
     };
     for (const auto &c : cases) {
-        std::string host;
         int error = 0;
-        ASSERT_TRUE(phone.resolve(c.phonePath, &host, &error)) << c.phonePath;
-        EXPECT_EQ(host, root.path() + c.expected) << c.phonePath;
+        EXPECT_EQ(contentAt(phone, c.phonePath, &error), c.expected) << c.phonePath << " error " << error;
+        EXPECT_EQ(phone.check(c.phonePath), 0) << c.phonePath;
     }
-    std::string host;
+    const struct {
+        const char *phonePath;
+        int walkError; // of check(): the walk alone
+        int openError;
+    } failures[] = {
+        {"/loop1", ELOOP, ELOOP},
+        {"/loop1/x", ELOOP, ELOOP},
+        {"/missing", 0, ENOENT},
+        {"/missing/x", 0, ENOENT},
+        {"/sdcard/DCIM/a.jpg/x", 0, ENOTDIR},
+        {"/sdcard/DCIM/a.jpg/missing/x", 0, ENOTDIR},
+    };
+    for (const auto &f : failures) {
+        int error = 0;
+        EXPECT_EQ(contentAt(phone, f.phonePath, &error), "") << f.phonePath;
+        EXPECT_EQ(error, f.openError) << f.phonePath;
+        EXPECT_EQ(phone.check(f.phonePath), f.walkError) << f.phonePath;
+    }
+    // A host path that would reach PATH_MAX.
+    std::string deep;
+    while (root.path().size() + deep.size() < PATH_MAX)
+        deep += "/abcdefgh";
+    EXPECT_EQ(phone.check(deep), ENAMETOOLONG);
+    EXPECT_EQ(phone.check(deep + "/../.."), ENAMETOOLONG);
+    // Created files land inside the root, also through a climbing symlink.
     int error = 0;
-    EXPECT_FALSE(phone.resolve("/loop1", &host, &error));
-    EXPECT_EQ(error, ELOOP);
+    const int created = phone.open("/sdcard/up/new", O_WRONLY | O_CREAT | O_EXCL, 0600, &error);
+    ASSERT_GE(created, 0) << error;
+    ::close(created);
+    EXPECT_TRUE(fs::exists(root.path() + "/etc/new"));
+
     EXPECT_EQ(phone.phonePathOf(root.path() + "/sdcard/x"), "/sdcard/x");
     EXPECT_EQ(phone.phonePathOf("/elsewhere/x"), "");
 }
