@@ -153,6 +153,7 @@ TEST_F(AgentLinkTest, PingThenPullAWholeFileWithSizeFromSeekAndTell) {
 TEST_F(AgentLinkTest, PhoneSideFailuresKeepTheChannelHealthy) {
     Connection files(agent_->files());
     ASSERT_TRUE(files);
+    const std::string tooLong = "/data/" + std::string(16381 - 6, 'x');
     struct Case {
         const char *path;
         uint32_t error;
@@ -160,10 +161,11 @@ TEST_F(AgentLinkTest, PhoneSideFailuresKeepTheChannelHealthy) {
         {"/data/data/nothing.db", ENOENT},
         {"/data/pipe", EPERM}, // the agent serves regular files only
         {"/data", EISDIR},
+        {tooLong.c_str(), ENAMETOOLONG},
     };
     for (const auto &c : cases) {
         NFCFileRef *file = reinterpret_cast<NFCFileRef *>(1);
-        EXPECT_EQ(NFCFileRefOpen(files.get(), c.path, "rb", &file), c.error) << c.path;
+        EXPECT_EQ(NFCFileRefOpen(files.get(), c.path, "rb", &file), c.error) << std::string(c.path).substr(0, 40);
         EXPECT_EQ(file, nullptr);
     }
     EXPECT_EQ(files->error, 0u);
