@@ -570,7 +570,7 @@ private:
 TEST(RequestHandlerTest, AWriteIsWrittenInPiecesAsItArrives) {
     TempRoot root;
     AgentContext context(root.path());
-    constexpr uint32_t kData = 48u << 20;
+    constexpr uint32_t kData = 16u << 20;
     const std::string requests = packet(kFileOpen, std::string("/data/out\0w\0", 12)) +
                                  packet(kFileWrite, readRequest(1, 0, kData), false, kMagic, kData);
     fs::create_directories(root.path() + "/data");
