@@ -50,14 +50,15 @@ int waitForPeer(int fd, Direction direction, bool limited, std::chrono::steady_c
     using Clock = std::chrono::steady_clock;
     auto nextTick = Clock::now() + kWaitTick;
     for (;;) {
-        const auto now = Clock::now();
-        if (limited && now >= deadline)
-            return ETIMEDOUT;
-        if (now >= nextTick) {
+        auto now = Clock::now();
+        if (now >= nextTick) { // asked before the limit is checked, so a late wake-up still asks
             if (threadWait.callback != nullptr && threadWait.callback(threadWait.context) != 0)
                 return ECANCELED;
+            now = Clock::now();
             nextTick = now + kWaitTick;
         }
+        if (limited && now >= deadline)
+            return ETIMEDOUT;
         auto until = nextTick;
         if (limited && deadline < until)
             until = deadline;
