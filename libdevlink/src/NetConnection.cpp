@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <new>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +28,89 @@ void setOption(int fd, int level, int name, int value) {
 
 enum class Direction { Send, Recv };
 
+// How often a waiting transfer asks its thread's wait callback.
+constexpr auto kWaitTick = std::chrono::seconds(1);
+
+struct ThreadWait {
+    NetConnectionWaitCallback callback = nullptr;
+    void *context = nullptr;
+};
+thread_local ThreadWait threadWait;
+
+ssize_t moveBytes(int fd, unsigned char *cursor, size_t count, int flags, Direction direction) {
+    return direction == Direction::Send ? ::send(fd, cursor, count, flags | MSG_NOSIGNAL)
+                                        : ::recv(fd, cursor, count, flags);
+}
+
+// Waits until the socket can move bytes in `direction`, asking the thread's
+// wait callback each tick. 0 when ready (or the socket has an error or
+// hang-up that the next call will report), else ETIMEDOUT when `deadline`
+// passes (none when `limited` is false) or ECANCELED.
+int waitForPeer(int fd, Direction direction, bool limited, std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    auto nextTick = Clock::now() + kWaitTick;
+    for (;;) {
+        auto now = Clock::now();
+        if (now >= nextTick) { // asked before the limit is checked, so a late wake-up still asks
+            if (threadWait.callback != nullptr && threadWait.callback(threadWait.context) != 0)
+                return ECANCELED;
+            now = Clock::now();
+            nextTick = now + kWaitTick;
+        }
+        if (limited && now >= deadline)
+            return ETIMEDOUT;
+        auto until = nextTick;
+        if (limited && deadline < until)
+            until = deadline;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        pollfd watched{fd, static_cast<short>(direction == Direction::Send ? POLLOUT : POLLIN), 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(left));
+        if (ready > 0)
+            return 0;
+        if (ready < 0 && errno != EINTR)
+            return errno;
+    }
+}
+
+// One transfer that waits with poll: for the connection's time limit, or
+// for the thread's wait callback.
+ssize_t waitingTransfer(NetConnection *conn, unsigned char *cursor, size_t count, int flags, Direction direction,
+                        int *error) {
+    using Clock = std::chrono::steady_clock;
+    const int seconds = __atomic_load_n(&conn->timeout, __ATOMIC_RELAXED);
+    const bool limited = seconds > 0;
+    auto deadline = Clock::now() + std::chrono::seconds(limited ? seconds : 0);
+    size_t done = 0;
+    while (done < count) {
+        const int fd = __atomic_load_n(&conn->socket, __ATOMIC_ACQUIRE);
+        if (fd < 0) {
+            *error = EBADF;
+            break;
+        }
+        const ssize_t n = moveBytes(fd, cursor + done, count - done, flags | MSG_DONTWAIT, direction);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            deadline = Clock::now() + std::chrono::seconds(limited ? seconds : 0);
+            continue;
+        }
+        if (n == 0 && direction == Direction::Recv) {
+            *error = 0; // the peer closed
+            break;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            *error = errno;
+            break;
+        }
+        if (const int failure = waitForPeer(fd, direction, limited, deadline)) {
+            *error = failure;
+            break;
+        }
+    }
+    return static_cast<ssize_t>(done);
+}
+
 ssize_t transfer(NetConnection *conn, void *bytes, size_t count, int flags, Direction direction) {
     if (conn == nullptr)
         return -1;
@@ -33,27 +118,31 @@ ssize_t transfer(NetConnection *conn, void *bytes, size_t count, int flags, Dire
         return -1;
     auto *cursor = static_cast<unsigned char *>(bytes);
     size_t done = 0;
-    while (done < count) {
-        const int fd = __atomic_load_n(&conn->socket, __ATOMIC_ACQUIRE);
-        ssize_t n;
-        if (direction == Direction::Send)
-            n = ::send(fd, cursor + done, count - done, flags | MSG_NOSIGNAL);
-        else
-            n = ::recv(fd, cursor + done, count - done, flags);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
+    int err = 0;
+    if (__atomic_load_n(&conn->timeout, __ATOMIC_RELAXED) > 0 || threadWait.callback != nullptr) {
+        done = static_cast<size_t>(waitingTransfer(conn, cursor, count, flags, direction, &err));
+        if (done == count)
+            return static_cast<ssize_t>(done);
+    } else {
+        while (done < count) {
+            const int fd = __atomic_load_n(&conn->socket, __ATOMIC_ACQUIRE);
+            const ssize_t n = moveBytes(fd, cursor + done, count - done, flags, direction);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            err = (n < 0) ? errno : 0;
+            if (err == EINTR)
+                continue;
+            break;
         }
-        const int err = (n < 0) ? errno : 0;
-        if (err == EINTR)
-            continue;
-        const int stored = err != 0 ? err : EINVAL; // 22: peer closed, no system error
-        devlink::setConnectionError(conn, static_cast<uint32_t>(stored));
-        std::printf(direction == Direction::Send ? "NetConnectionSend:%d/%d(%s)\n"
-                                                 : "NetConnectionRecv:%d/%d(%s)\n",
-                    static_cast<int>(done), static_cast<int>(count), std::strerror(stored));
-        return static_cast<ssize_t>(done);
+        if (done == count)
+            return static_cast<ssize_t>(done);
     }
+    const int stored = err != 0 ? err : EINVAL; // 22: peer closed, no system error
+    devlink::setConnectionError(conn, static_cast<uint32_t>(stored));
+    std::printf(direction == Direction::Send ? "NetConnectionSend:%d/%d(%s)\n" : "NetConnectionRecv:%d/%d(%s)\n",
+                static_cast<int>(done), static_cast<int>(count), std::strerror(stored));
     return static_cast<ssize_t>(done);
 }
 
@@ -189,4 +278,14 @@ void NetConnectionFree(NetConnection *conn) {
     DevlinkFree(conn);
 }
 
-int NetConnectionSetTimeout(NetConnection *, int) { return 0; }
+int NetConnectionSetTimeout(NetConnection *conn, int seconds) {
+    if (conn == nullptr)
+        return EINVAL;
+    __atomic_store_n(&conn->timeout, seconds > 0 ? seconds : 0, __ATOMIC_RELAXED);
+    return 0;
+}
+
+void NetConnectionSetThreadWaitCallback(NetConnectionWaitCallback callback, void *context) {
+    threadWait.callback = callback;
+    threadWait.context = callback != nullptr ? context : nullptr;
+}

@@ -21,6 +21,11 @@ namespace {
 
 constexpr const char *kLocalHost = "127.0.0.1";
 constexpr int64_t kPullChunk = 16 * 1024 * 1024;
+/* A file request whose answer stops for this long means the agent hangs.
+ * The agent answers reads in 1 MiB pieces as it reads them, so even a slow
+ * phone moves bytes far more often. (The media channel has no limit: the
+ * agent builds a whole listing before it sends the first byte.) */
+constexpr int kFileChannelSilenceSeconds = 30;
 
 /* Media folders on the phone for added files. */
 constexpr const char *kImageFolder = "/sdcard/storage/DCIM/Sv_Images";
@@ -68,6 +73,46 @@ struct RemoteFile {
         file = nullptr;
         return closing ? NFCFileRefClose(channel, closing) : 0;
     }
+};
+
+/* While a pull waits for a silent phone, its progress callback is asked
+ * again (each second, with the counts reached so far), so the user can stop
+ * a pull from a phone that hangs. Set for the calling thread only. */
+class PullWait {
+public:
+    PullWait(AnProgressCallback progress, void *context) : progress_(progress), context_(context)
+    {
+        if (progress_)
+            NetConnectionSetThreadWaitCallback(Ask, this);
+    }
+    ~PullWait()
+    {
+        if (progress_)
+            NetConnectionSetThreadWaitCallback(nullptr, nullptr);
+    }
+    PullWait(const PullWait &) = delete;
+    PullWait &operator=(const PullWait &) = delete;
+
+    void Reached(int64_t done, int64_t total)
+    {
+        done_ = done;
+        total_ = total;
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    static int Ask(void *self)
+    {
+        auto *wait = static_cast<PullWait *>(self);
+        wait->stopped_ = wait->progress_(wait->done_, wait->total_, wait->context_) != 0;
+        return wait->stopped_ ? 1 : 0;
+    }
+
+    AnProgressCallback progress_;
+    void *context_;
+    int64_t done_ = 0;
+    int64_t total_ = 0;
+    bool stopped_ = false;
 };
 
 bool OpenRemote(NetConnection *channel, const char *path, RemoteFile *remote)
@@ -159,6 +204,7 @@ int CAnDevice::AnInitialize(AnProgressCallback progress, void *context)
     mediaChannel_ = NetConnectionOpen(kLocalHost, NetConnectionHostPort(DEVLINK_MEDIA_PORT));
     if (!fileChannel_ || !mediaChannel_)
         return AN_INIT_CONNECT_FAILED;
+    NetConnectionSetTimeout(fileChannel_, kFileChannelSilenceSeconds);
 
     for (;;) {
         int r = TestPing(mediaChannel_);
@@ -220,12 +266,14 @@ int CAnDevice::AnPullFile(const char *phonePath, const char *localPath,
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::max<int64_t>(1, std::min(size, kPullChunk))]);
     if (!buffer)
         return -4;
+    PullWait wait(progress, context);
     int64_t doneBytes = 0;
     while (doneBytes < size) {
+        wait.Reached(doneBytes, size);
         uint32_t chunk = static_cast<uint32_t>(std::min(kPullChunk, size - doneBytes));
         uint32_t count = chunk;
         if (NFCFileRefRead(fileChannel_, remote.file, buffer.get(), &count) != 0 || count < chunk)
-            return -4;
+            return wait.Stopped() ? AN_TRANSFER_STOPPED : -4;
         if (!local.Write(buffer.get(), chunk))
             return AN_PULL_LOCAL_WRITE_FAILED; /* disk full or similar: never report success */
         doneBytes += chunk;

@@ -45,16 +45,12 @@ int FileService::open(const std::string &phonePath, const std::string &mode, uin
         return EINVAL;
     if (files_.size() >= kMaxOpenFiles)
         return EMFILE;
-    std::string hostPath;
+    // O_NONBLOCK keeps a FIFO from holding the connection in open(); only
+    // regular files are served.
     int error = 0;
-    if (!root_.resolve(phonePath, &hostPath, &error))
-        return error;
-    // The resolved path holds no symlink any more; O_NOFOLLOW keeps one
-    // planted since from leading outside the root. O_NONBLOCK keeps a FIFO
-    // from holding the connection in open(); only regular files are served.
-    const int fd = ::open(hostPath.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, 0666);
+    const int fd = root_.open(phonePath, flags | O_NONBLOCK, 0666, &error);
     if (fd < 0)
-        return errno;
+        return error;
     struct stat info;
     int failure = 0;
     if (fstat(fd, &info) != 0)

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cctype>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "MediaDuration.h"
@@ -22,9 +24,8 @@ constexpr const char *kThumbnailFolder = "/sdcard/DCIM/.thumbnails";
 constexpr int kMaxDepth = 24;
 
 struct Item {
-    std::string phonePath;
-    std::string hostPath;
     int64_t size;
+    int64_t duration; // whole seconds; 0 for images and unknown
 };
 
 std::string baseName(const std::string &path) {
@@ -32,29 +33,54 @@ std::string baseName(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Walks one folder, skipping hidden entries and symlinks (no loops, no way out).
-void walk(const std::string &hostDir, const std::string &phoneDir, MediaType wanted, int depth,
-          std::map<std::string, Item> &found) {
-    if (depth > kMaxDepth)
+// Duration of a file that `openFile` opens for reading (0 for images, and
+// when it cannot be opened or is no regular file any more).
+template <typename OpenFile>
+int64_t durationOf(MediaType type, const std::string &name, OpenFile openFile) {
+    if (type == kMediaImage)
+        return 0;
+    const int fd = openFile(O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int64_t seconds = mediaDurationSeconds(fd, name);
+    ::close(fd);
+    return seconds;
+}
+
+// Walks one open folder (taking over its descriptor), skipping hidden
+// entries and symlinks. Every entry is reached from the folder's own
+// descriptor without following symlinks, so a subfolder swapped for a
+// symlink meanwhile is skipped, never followed (no loops, no way out).
+void walk(int folderFd, const std::string &phoneDir, MediaType wanted, int depth, std::map<std::string, Item> &found) {
+    if (depth > kMaxDepth) {
+        ::close(folderFd);
         return;
-    DIR *dir = opendir(hostDir.c_str());
-    if (dir == nullptr)
+    }
+    DIR *dir = fdopendir(folderFd);
+    if (dir == nullptr) {
+        ::close(folderFd);
         return;
+    }
+    const int fd = dirfd(dir);
     while (const dirent *entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.')
             continue;
-        const std::string hostPath = hostDir + "/" + name;
         const std::string phonePath = phoneDir + "/" + name;
         struct stat info;
-        if (lstat(hostPath.c_str(), &info) != 0)
+        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(info.st_mode)) {
-            walk(hostPath, phonePath, wanted, depth + 1, found);
+            const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+                walk(sub, phonePath, wanted, depth + 1, found);
         } else if (S_ISREG(info.st_mode)) {
             MediaType type;
-            if (MediaCatalogue::typeOfName(name, &type) && type == wanted)
-                found.emplace(phonePath, Item{phonePath, hostPath, static_cast<int64_t>(info.st_size)});
+            if (MediaCatalogue::typeOfName(name, &type) && type == wanted) {
+                const int64_t duration =
+                    durationOf(type, name, [fd, &name](int flags) { return openat(fd, name.c_str(), flags); });
+                found.emplace(phonePath, Item{static_cast<int64_t>(info.st_size), duration});
+            }
         }
     }
     closedir(dir);
@@ -95,30 +121,41 @@ std::string MediaCatalogue::listing(MediaType type) const {
         index = indexOf(type);
     }
     std::map<std::string, Item> found; // by phone path: a stable order
+    int error = 0;
     for (const char *folder : kMediaFolders) {
         const std::string phoneDir = std::string("/sdcard/") + folder;
-        std::string hostDir;
-        int error;
-        if (root_.resolve(phoneDir, &hostDir, &error))
-            walk(hostDir, phoneDir, type, 0, found);
+        const int fd = root_.open(phoneDir, O_RDONLY | O_DIRECTORY, 0, &error);
+        if (fd >= 0)
+            walk(fd, phoneDir, type, 0, found);
     }
-    for (const auto &[path, hostPath] : index.added) {
+    for (const auto &path : index.added) {
+        if (found.count(path) != 0)
+            continue;
+        const int fd = root_.open(path, O_PATH, 0, &error);
+        if (fd < 0)
+            continue;
         struct stat info;
-        if (found.count(path) == 0 && lstat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            found.emplace(path, Item{path, hostPath, static_cast<int64_t>(info.st_size)});
+        const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        ::close(fd);
+        if (!regular)
+            continue;
+        const int64_t duration =
+            durationOf(type, path, [this, &path, &error](int flags) { return root_.open(path, flags, 0, &error); });
+        found.emplace(path, Item{static_cast<int64_t>(info.st_size), duration});
     }
     for (const auto &path : index.removed)
         found.erase(path);
 
     // Names present in the gallery's thumbnail folder.
     std::set<std::string> thumbnails;
-    std::string thumbDir;
-    int error;
-    if (root_.resolve(kThumbnailFolder, &thumbDir, &error)) {
-        if (DIR *dir = opendir(thumbDir.c_str())) {
+    const int thumbFd = root_.open(kThumbnailFolder, O_RDONLY | O_DIRECTORY, 0, &error);
+    if (thumbFd >= 0) {
+        if (DIR *dir = fdopendir(thumbFd)) {
             while (const dirent *entry = readdir(dir))
                 thumbnails.insert(entry->d_name);
             closedir(dir);
+        } else {
+            ::close(thumbFd);
         }
     }
     auto thumbnailOf = [&thumbnails](const std::string &name) -> std::string {
@@ -131,14 +168,13 @@ std::string MediaCatalogue::listing(MediaType type) const {
     };
 
     std::string out;
-    for (const auto &entry : found) {
-        const Item &item = entry.second;
-        const std::string name = baseName(item.phonePath);
+    for (const auto &[path, item] : found) {
+        const std::string name = baseName(path);
         appendU32(out, type);
         out += thumbnailOf(name);
         out += '\0';
-        appendI64(out, type == kMediaImage ? 0 : mediaDurationSeconds(item.hostPath));
-        out += item.phonePath;
+        appendI64(out, item.duration);
+        out += path;
         out += '\0';
         appendI64(out, item.size);
         out += name;
@@ -148,16 +184,14 @@ std::string MediaCatalogue::listing(MediaType type) const {
 }
 
 int MediaCatalogue::add(MediaType type, const std::string &phonePath) {
-    std::string hostPath;
-    int error = 0;
-    if (!root_.resolve(phonePath, &hostPath, &error))
+    if (const int error = root_.check(phonePath))
         return error;
     std::lock_guard<std::mutex> lock(mutex_);
     Index &index = indexOf(type);
     index.removed.erase(phonePath);
     if (index.added.size() >= kMaxIndexEntries && index.added.count(phonePath) == 0)
         return ENOSPC;
-    index.added[phonePath] = hostPath;
+    index.added.insert(phonePath);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 #define AGENT_MEDIACATALOGUE_H
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -46,7 +45,7 @@ public:
 
 private:
     struct Index {
-        std::map<std::string, std::string> added; // phone path -> host path, resolved when added
+        std::set<std::string> added; // phone paths, opened anew for each listing
         std::set<std::string> removed;
     };
     Index &indexOf(MediaType type) { return indexes_[type - 1]; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,27 +120,21 @@ int64_t mp4DurationSeconds(const unsigned char *bytes, size_t length) {
     return mp4Duration(readAt, length);
 }
 
-int64_t mediaDurationSeconds(const std::string &hostPath) {
-    const std::string ext = lowerExtension(hostPath);
+int64_t mediaDurationSeconds(int fd, const std::string &name) {
+    const std::string ext = lowerExtension(name);
     static const char *const kMp4Family[] = {"mp4", "m4v", "3gp", "3gpp", "3g2", "mov", "m4a", "3ga"};
     const bool isMp4 = std::any_of(std::begin(kMp4Family), std::end(kMp4Family),
                                    [&ext](const char *known) { return ext == known; });
     if (!isMp4 && ext != "wav")
         return 0;
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return 0;
     struct stat info;
-    int64_t seconds = 0;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const ReadAt readAt = [fd](uint64_t offset, unsigned char *out, size_t count) {
-            return ::pread(fd, out, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
-        };
-        const auto size = static_cast<uint64_t>(info.st_size);
-        seconds = isMp4 ? mp4Duration(readAt, size) : wavDuration(readAt, size);
-    }
-    ::close(fd);
-    return seconds;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    const ReadAt readAt = [fd](uint64_t offset, unsigned char *out, size_t count) {
+        return ::pread(fd, out, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+    };
+    const auto size = static_cast<uint64_t>(info.st_size);
+    return isMp4 ? mp4Duration(readAt, size) : wavDuration(readAt, size);
 }
 
 } // namespace agent

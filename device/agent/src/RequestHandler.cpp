@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "FileService.h"
@@ -14,7 +15,9 @@ namespace {
 constexpr uint32_t kMaxPathPayload = 16 * 1024;     // open: path, NUL, mode, NUL
 constexpr uint32_t kMaxMediaPath = 4096;            // add, delete: one phone path
 constexpr uint32_t kMaxWriteData = 64u << 20;       // one write request's data
-constexpr size_t kReceivePiece = 1u << 20;
+// Read answers and write data move in pieces of this size, so a request
+// holds one piece, not its whole data.
+constexpr uint32_t kPiece = 1u << 20;
 
 // The ping answer: the bytes 00 00 00 01.
 constexpr unsigned char kPingAnswer[4] = {0, 0, 0, 1};
@@ -23,11 +26,23 @@ constexpr unsigned char kPingAnswer[4] = {0, 0, 0, 1};
 bool readPayload(ByteStream &stream, uint32_t length, std::string &out) {
     out.clear();
     while (out.size() < length) {
-        const size_t piece = std::min<size_t>(kReceivePiece, length - out.size());
+        const size_t piece = std::min<size_t>(kPiece, length - out.size());
         const size_t at = out.size();
         out.resize(at + piece);
         if (!stream.readExact(out.data() + at, piece))
             return false;
+    }
+    return true;
+}
+
+// Reads and drops a payload.
+bool skipPayload(ByteStream &stream, uint64_t length) {
+    unsigned char scrap[64 * 1024];
+    for (uint64_t done = 0; done < length;) {
+        const auto piece = static_cast<size_t>(std::min<uint64_t>(sizeof scrap, length - done));
+        if (!stream.readExact(scrap, piece))
+            return false;
+        done += piece;
     }
     return true;
 }
@@ -88,7 +103,12 @@ private:
         case kPing:
             return ping(request);
         case kFileOpen: {
-            if (request.length > kMaxPathPayload || !readPayload(stream_, request.length, payload_))
+            if (request.length > kMaxPathPayload) { // no path of this length can be opened
+                if (!skipPayload(stream_, request.length))
+                    return "malformed open";
+                return answered(answer(stream_, request.command, ENAMETOOLONG));
+            }
+            if (!readPayload(stream_, request.length, payload_))
                 return "malformed open";
             const size_t pathEnd = payload_.find('\0');
             const size_t modeEnd = pathEnd == std::string::npos ? pathEnd : payload_.find('\0', pathEnd + 1);
@@ -117,15 +137,13 @@ private:
             return streamRead(request.command, getU32(p), getI64(p + 4), getU32(p + 12));
         }
         case kFileWrite: {
-            if (request.length < 16 || request.length - 16 > kMaxWriteData ||
-                !readPayload(stream_, request.length, payload_))
+            if (request.length < 16 || request.length - 16 > kMaxWriteData || !readPayload(stream_, 16, payload_))
                 return "malformed write";
             p = reinterpret_cast<const unsigned char *>(payload_.data());
             const uint32_t count = getU32(p + 12);
             if (count != request.length - 16)
                 return "write count differs from its length";
-            const int rc = files_.write(getU32(p), getI64(p + 4), p + 16, count);
-            return answered(answer(stream_, request.command, rc));
+            return streamWrite(request.command, getU32(p), getI64(p + 4), count);
         }
         case kFileTell: {
             if (!fixedPayload(request, 4))
@@ -190,7 +208,6 @@ private:
     // header went out cannot be answered truthfully, so the connection is
     // closed (the host sees a short payload, never wrong bytes).
     const char *streamRead(uint32_t command, uint32_t handle, int64_t position, uint32_t count) {
-        constexpr uint32_t kPiece = 1u << 20;
         uint64_t length = 0;
         int rc = files_.readableBytes(handle, position, count, &length);
         if (rc == 0)
@@ -217,6 +234,25 @@ private:
         return nullptr;
     }
 
+    // A write's data is written piece by piece as it arrives. After a
+    // failure the rest is still received (and dropped) to keep the
+    // connection in step, and the answer carries the failure. A connection
+    // that ends in the middle leaves the pieces before it written.
+    const char *streamWrite(uint32_t command, uint32_t handle, int64_t position, uint32_t count) {
+        int rc = position > INT64_MAX - static_cast<int64_t>(count) ? EFBIG : 0;
+        uint32_t done = 0;
+        do { // at least once: an empty write still checks its handle and position
+            const uint32_t piece = std::min(kPiece, count - done);
+            data_.resize(piece);
+            if (!stream_.readExact(data_.data(), piece))
+                return "malformed write";
+            if (rc == 0)
+                rc = files_.write(handle, position + done, reinterpret_cast<const unsigned char *>(data_.data()), piece);
+            done += piece;
+        } while (done < count);
+        return answered(answer(stream_, command, rc));
+    }
+
     bool crcMatches(const Header &request) const {
         return crc32(payload_.data(), payload_.size()) == request.crc;
     }
@@ -228,7 +264,7 @@ private:
     AgentContext &context_;
     FileService files_;
     std::string payload_; // the current request's payload
-    std::string data_;    // the current read answer's data
+    std::string data_;    // a piece of the current read answer or write data
 };
 
 } // namespace

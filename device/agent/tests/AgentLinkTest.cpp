@@ -63,6 +63,16 @@ public:
         }
     }
     bool running() const { return filePort_ != 0 && mediaPort_ != 0; }
+    // Stops the agent and returns once it is stopped, or lets it go on.
+    void stop() const {
+        int status = 0;
+        if (pid_ > 0 && kill(pid_, SIGSTOP) == 0)
+            waitpid(pid_, &status, WUNTRACED);
+    }
+    void resume() const {
+        if (pid_ > 0)
+            kill(pid_, SIGCONT);
+    }
     NetConnection *files() const { return NetConnectionOpen(address_.c_str(), filePort_); }
     NetConnection *media() const { return NetConnectionOpen(address_.c_str(), mediaPort_); }
     const std::string &address() const { return address_; }
@@ -153,6 +163,7 @@ TEST_F(AgentLinkTest, PingThenPullAWholeFileWithSizeFromSeekAndTell) {
 TEST_F(AgentLinkTest, PhoneSideFailuresKeepTheChannelHealthy) {
     Connection files(agent_->files());
     ASSERT_TRUE(files);
+    const std::string tooLong = "/data/" + std::string(16381 - 6, 'x');
     struct Case {
         const char *path;
         uint32_t error;
@@ -160,10 +171,11 @@ TEST_F(AgentLinkTest, PhoneSideFailuresKeepTheChannelHealthy) {
         {"/data/data/nothing.db", ENOENT},
         {"/data/pipe", EPERM}, // the agent serves regular files only
         {"/data", EISDIR},
+        {tooLong.c_str(), ENAMETOOLONG},
     };
     for (const auto &c : cases) {
         NFCFileRef *file = reinterpret_cast<NFCFileRef *>(1);
-        EXPECT_EQ(NFCFileRefOpen(files.get(), c.path, "rb", &file), c.error) << c.path;
+        EXPECT_EQ(NFCFileRefOpen(files.get(), c.path, "rb", &file), c.error) << std::string(c.path).substr(0, 40);
         EXPECT_EQ(file, nullptr);
     }
     EXPECT_EQ(files->error, 0u);
@@ -231,6 +243,58 @@ TEST_F(AgentLinkTest, AHostileConnectionDoesNotDisturbOthers) {
     char head[5];
     ASSERT_EQ(NFCFileRefRead(files.get(), file, head, &count), 0u);
     EXPECT_EQ(std::string(head, 5), content_->substr(0, 5));
+    EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
+}
+
+// The agent process stopped (SIGSTOP) for one scope, as a phone that hangs.
+class StoppedAgent {
+public:
+    explicit StoppedAgent(const AgentProcess &agent) : agent_(agent) { agent_.stop(); }
+    ~StoppedAgent() { agent_.resume(); }
+
+private:
+    const AgentProcess &agent_;
+};
+
+int giveUp(void *asked) {
+    ++*static_cast<int *>(asked);
+    return 1;
+}
+
+TEST_F(AgentLinkTest, AStoppedAgentEndsAReadAtTheTimeoutOrWhenTheWaitCallbackGivesUp) {
+    std::vector<char> buffer(1 << 20);
+    {
+        Connection files(agent_->files());
+        ASSERT_TRUE(files);
+        NFCFileRef *file = nullptr;
+        ASSERT_EQ(NFCFileRefOpen(files.get(), kDb, "rb", &file), 0u);
+        ASSERT_EQ(NetConnectionSetTimeout(files.get(), 1), 0);
+        StoppedAgent stopped(*agent_);
+        uint32_t count = static_cast<uint32_t>(buffer.size());
+        EXPECT_EQ(NFCFileRefRead(files.get(), file, buffer.data(), &count), static_cast<uint32_t>(ETIMEDOUT));
+        EXPECT_EQ(NFCFileRefClose(files.get(), file), static_cast<uint32_t>(ETIMEDOUT));
+    }
+    {
+        Connection files(agent_->files());
+        ASSERT_TRUE(files);
+        NFCFileRef *file = nullptr;
+        ASSERT_EQ(NFCFileRefOpen(files.get(), kDb, "rb", &file), 0u);
+        ASSERT_EQ(NetConnectionSetTimeout(files.get(), 60), 0);
+        int asked = 0;
+        NetConnectionSetThreadWaitCallback(giveUp, &asked);
+        {
+            StoppedAgent stopped(*agent_);
+            uint32_t count = static_cast<uint32_t>(buffer.size());
+            EXPECT_EQ(NFCFileRefRead(files.get(), file, buffer.data(), &count), static_cast<uint32_t>(ECANCELED));
+        }
+        NetConnectionSetThreadWaitCallback(nullptr, nullptr);
+        EXPECT_EQ(asked, 1);
+        NFCFileRefClose(files.get(), file);
+    }
+    // Running again, the agent serves new connections as before.
+    Connection files(agent_->files());
+    NFCFileRef *file = nullptr;
+    ASSERT_EQ(NFCFileRefOpen(files.get(), kDb, "rb", &file), 0u);
     EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
 }
 

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <malloc.h>
+#include <new>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <climits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +28,37 @@
 
 namespace fs = std::filesystem;
 using namespace agent;
+
+// Bytes this test program holds through operator new, and the most it held
+// since the last reset: what a request costs the agent in memory.
+namespace heap {
+std::atomic<int64_t> live{0};
+std::atomic<int64_t> peak{0};
+
+void *take(size_t size) {
+    void *block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    const int64_t now = live += static_cast<int64_t>(malloc_usable_size(block));
+    for (int64_t seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+    }
+    return block;
+}
+void give(void *block) {
+    if (block == nullptr)
+        return;
+    live -= static_cast<int64_t>(malloc_usable_size(block));
+    std::free(block);
+}
+void resetPeak() { peak = live.load(); }
+} // namespace heap
+
+void *operator new(size_t size) { return heap::take(size); }
+void *operator new[](size_t size) { return heap::take(size); }
+void operator delete(void *block) noexcept { heap::give(block); }
+void operator delete[](void *block) noexcept { heap::give(block); }
+void operator delete(void *block, size_t) noexcept { heap::give(block); }
+void operator delete[](void *block, size_t) noexcept { heap::give(block); }
 
 namespace {
 
@@ -66,10 +102,28 @@ std::string movieWithMvhd(int version, uint32_t timescale, uint64_t duration) {
 
 } // namespace
 
+namespace {
+
+// What the file a phone path opens to holds ("" when it does not open).
+std::string contentAt(const PhoneRoot &phone, const std::string &phonePath, int *error) {
+    *error = 0;
+    const int fd = phone.open(phonePath, O_RDONLY, 0, error);
+    if (fd < 0)
+        return "";
+    char bytes[256];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    return std::string(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+} // namespace
+
 TEST(PhoneRootTest, PathsStayInsideTheRoot) {
     TempRoot root;
-    root.write("/sdcard/DCIM/a.jpg", "a");
-    fs::create_directories(root.path() + "/storage/emulated/0");
+    // Each file holds its own phone path, so a read tells where a path led.
+    for (const char *path : {"/sdcard/DCIM/a.jpg", "/etc/passwd", "/etc/shadow", "/storage/emulated/0/x",
+                             "/relative/file"})
+        root.write(path, path);
     fs::create_symlink("/storage/emulated/0", root.path() + "/data_link");        // absolute
     fs::create_symlink("../../../../../../etc", root.path() + "/sdcard/up");      // climbs out
     fs::create_symlink("loop2", root.path() + "/loop1");
@@ -77,7 +131,7 @@ TEST(PhoneRootTest, PathsStayInsideTheRoot) {
     PhoneRoot phone(root.path());
     struct Case {
         const char *phonePath;
-        const char *expected; // under the root
+        const char *expected; // the file under the root it opens
     } cases[] = {
         {"/sdcard/DCIM/a.jpg", "/sdcard/DCIM/a.jpg"},
         {"/../../etc/passwd", "/etc/passwd"},
@@ -86,18 +140,47 @@ TEST(PhoneRootTest, PathsStayInsideTheRoot) {
         {"/data_link/x", "/storage/emulated/0/x"},
         {"/sdcard/up/passwd", "/etc/passwd"},
         {"/missing/../sdcard/up/shadow", "/etc/shadow"},
+        {"/missing/deeper/../../etc/shadow", "/etc/shadow"}, // missing parts are taken as written
+        {"/sdcard/DCIM/a.jpg/../a.jpg", "/sdcard/DCIM/a.jpg"}, // and so is a file used as a folder
+        {"/data_link/../../../etc/passwd", "/etc/passwd"},
         {"relative/file", "/relative/file"},
     };
     for (const auto &c : cases) {
-        std::string host;
         int error = 0;
-        ASSERT_TRUE(phone.resolve(c.phonePath, &host, &error)) << c.phonePath;
-        EXPECT_EQ(host, root.path() + c.expected) << c.phonePath;
+        EXPECT_EQ(contentAt(phone, c.phonePath, &error), c.expected) << c.phonePath << " error " << error;
+        EXPECT_EQ(phone.check(c.phonePath), 0) << c.phonePath;
     }
-    std::string host;
+    const struct {
+        const char *phonePath;
+        int walkError; // of check(): the walk alone
+        int openError;
+    } failures[] = {
+        {"/loop1", ELOOP, ELOOP},
+        {"/loop1/x", ELOOP, ELOOP},
+        {"/missing", 0, ENOENT},
+        {"/missing/x", 0, ENOENT},
+        {"/sdcard/DCIM/a.jpg/x", 0, ENOTDIR},
+        {"/sdcard/DCIM/a.jpg/missing/x", 0, ENOTDIR},
+    };
+    for (const auto &f : failures) {
+        int error = 0;
+        EXPECT_EQ(contentAt(phone, f.phonePath, &error), "") << f.phonePath;
+        EXPECT_EQ(error, f.openError) << f.phonePath;
+        EXPECT_EQ(phone.check(f.phonePath), f.walkError) << f.phonePath;
+    }
+    // A host path that would reach PATH_MAX.
+    std::string deep;
+    while (root.path().size() + deep.size() < PATH_MAX)
+        deep += "/abcdefgh";
+    EXPECT_EQ(phone.check(deep), ENAMETOOLONG);
+    EXPECT_EQ(phone.check(deep + "/../.."), ENAMETOOLONG);
+    // Created files land inside the root, also through a climbing symlink.
     int error = 0;
-    EXPECT_FALSE(phone.resolve("/loop1", &host, &error));
-    EXPECT_EQ(error, ELOOP);
+    const int created = phone.open("/sdcard/up/new", O_WRONLY | O_CREAT | O_EXCL, 0600, &error);
+    ASSERT_GE(created, 0) << error;
+    ::close(created);
+    EXPECT_TRUE(fs::exists(root.path() + "/etc/new"));
+
     EXPECT_EQ(phone.phonePathOf(root.path() + "/sdcard/x"), "/sdcard/x");
     EXPECT_EQ(phone.phonePathOf("/elsewhere/x"), "");
 }
@@ -426,4 +509,119 @@ TEST(RequestHandlerTest, AReadAnswerGoesOutInPiecesAndAFileThatShrinksMeanwhileE
         size_t at_ = 0;
     } shrinking(requests, host);
     EXPECT_STREQ(serveConnection(shrinking, Channel::Files, context), "file shrank during a read");
+}
+
+TEST(RequestHandlerTest, ATooLongPathIsRefusedAndTheConnectionGoesOn) {
+    TempRoot root;
+    root.write("/data/f", "kept");
+    AgentContext context(root.path());
+    const std::string tell = packet(kFileTell, u32(1));
+    for (const size_t length : {size_t(PATH_MAX), size_t(16381), size_t(16384), size_t(1) << 20}) {
+        std::string path = "/data/";
+        path.resize(length, 'x');
+        BufferStream stream(packet(kFileOpen, std::string("/data/f\0rb\0", 11)) +
+                            packet(kFileOpen, path + std::string("\0rb\0", 4)) + tell);
+        EXPECT_STREQ(serveConnection(stream, Channel::Files, context), "closed by peer") << length;
+        const auto got = answers(stream.output);
+        ASSERT_EQ(got.size(), 3u) << length;
+        EXPECT_EQ(got[1].first.result, uint32_t(ENAMETOOLONG)) << length;
+        EXPECT_EQ(got[1].first.length, 0u) << length;
+        EXPECT_EQ(got[2].first.result, 0u) << length; // the file opened before is still there
+    }
+}
+
+namespace {
+
+// Requests from a buffer, then the data of the last one made up as it is
+// read (so the test itself holds none of it), ending after `dataSent` bytes.
+class WriteDataStream final : public ByteStream {
+public:
+    WriteDataStream(std::string requests, uint64_t dataSent) : requests_(std::move(requests)), left_(dataSent) {}
+    bool readExact(void *out, size_t count) override {
+        auto *bytes = static_cast<unsigned char *>(out);
+        const size_t fromRequests = std::min(count, requests_.size() - at_);
+        std::memcpy(bytes, requests_.data() + at_, fromRequests);
+        at_ += fromRequests;
+        if (count - fromRequests > left_)
+            return false;
+        for (size_t i = fromRequests; i < count; ++i)
+            bytes[i] = patternByte(produced_++);
+        left_ -= count - fromRequests;
+        return true;
+    }
+    bool write(const void *first, size_t firstCount, const void *second, size_t secondCount) override {
+        output.append(static_cast<const char *>(first), firstCount);
+        if (secondCount != 0)
+            output.append(static_cast<const char *>(second), secondCount);
+        return true;
+    }
+    static unsigned char patternByte(uint64_t at) { return static_cast<unsigned char>((at * 131) >> 3); }
+    std::string output;
+
+private:
+    std::string requests_;
+    size_t at_ = 0;
+    uint64_t left_;
+    uint64_t produced_ = 0;
+};
+
+} // namespace
+
+TEST(RequestHandlerTest, AWriteIsWrittenInPiecesAsItArrives) {
+    TempRoot root;
+    AgentContext context(root.path());
+    constexpr uint32_t kData = 16u << 20;
+    const std::string requests = packet(kFileOpen, std::string("/data/out\0w\0", 12)) +
+                                 packet(kFileWrite, readRequest(1, 0, kData), false, kMagic, kData);
+    fs::create_directories(root.path() + "/data");
+    const struct {
+        const char *what;
+        uint64_t sent;
+        const char *ending;
+    } cases[] = {
+        {"whole", kData, "closed by peer"},
+        {"cut off by the peer", kData / 2 + 12345, "malformed write"},
+    };
+    for (const auto &c : cases) {
+        WriteDataStream stream(requests, c.sent);
+        heap::resetPeak();
+        const int64_t before = heap::live;
+        EXPECT_STREQ(serveConnection(stream, Channel::Files, context), c.ending) << c.what;
+        // One piece in memory at a time, not the whole request.
+        EXPECT_LT(heap::peak - before, int64_t(4) << 20) << c.what;
+        EXPECT_LT(heap::live - before, 64 << 10) << c.what; // given back when the connection ends
+        const auto got = answers(stream.output);
+        ASSERT_EQ(got.size(), c.sent == kData ? 2u : 1u) << c.what;
+        // What arrived is in the file, byte for byte.
+        std::ifstream file(root.path() + "/data/out", std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GE(written.size(), c.sent == kData ? kData : (1u << 20)) << c.what;
+        ASSERT_LE(written.size(), c.sent) << c.what;
+        bool same = true;
+        for (size_t i = 0; i < written.size() && same; ++i)
+            same = static_cast<unsigned char>(written[i]) == WriteDataStream::patternByte(i);
+        EXPECT_TRUE(same) << c.what;
+        if (got.size() == 2)
+            EXPECT_EQ(got[1].first.result, 0u);
+    }
+}
+
+TEST(RequestHandlerTest, AFailedWriteIsAnsweredAfterItsDataAndTheConnectionGoesOn) {
+    TempRoot root;
+    root.write("/data/f", "0123");
+    AgentContext context(root.path());
+    constexpr uint32_t kData = 3u << 20;
+    const std::string data(kData, 'd');
+    BufferStream stream(packet(kFileOpen, std::string("/data/f\0rb\0", 11)) +
+                        packet(kFileWrite, readRequest(7, 0, kData) + data, false) + // no such handle
+                        packet(kFileWrite, readRequest(1, 0, kData) + data, false) + // opened for reading
+                        packet(kFileWrite, readRequest(7, 0, 0), false) +            // empty, no such handle
+                        packet(kFileTell, u32(1)));
+    EXPECT_STREQ(serveConnection(stream, Channel::Files, context), "closed by peer");
+    const auto got = answers(stream.output);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[1].first.result, uint32_t(EBADF));
+    EXPECT_EQ(got[2].first.result, uint32_t(EBADF));
+    EXPECT_EQ(got[3].first.result, uint32_t(EBADF));
+    EXPECT_EQ(got[4].first.result, 0u);
 }

@@ -85,6 +85,7 @@ typedef struct NetConnection {
     char host[32];        /* host text it was opened with, NUL-terminated */
     uint16_t port;        /* port it was opened with */
     pthread_mutex_t lock; /* makes one request and its answer one exchange */
+    int timeout;          /* seconds a transfer may wait for the peer; 0: no limit */
 } NetConnection;
 
 /* Connects to host (dotted IPv4) and port. Returns a new connection, or
@@ -117,8 +118,23 @@ DEVLINK_API void NetConnectionClose(NetConnection *conn);
  * owner, once no other thread uses the record. NULL is ignored. */
 DEVLINK_API void NetConnectionFree(NetConnection *conn);
 
-/* Kept for callers that set a timeout: does nothing, returns 0. */
+/* Limits how long a send or receive on the connection waits for the peer:
+ * when `seconds` pass with no byte moving, the transfer fails with
+ * ETIMEDOUT (stored like any transfer failure). The limit is on silence,
+ * not on the whole transfer, so a slow peer that keeps sending is never cut
+ * off. 0 or less: no limit (the default). Returns 0, or EINVAL for NULL. */
 DEVLINK_API int NetConnectionSetTimeout(NetConnection *conn, int seconds);
+
+/* Called while a transfer of the calling thread waits for a silent peer:
+ * after each second in which no byte moved. A non-zero return gives the
+ * transfer up with ECANCELED (stored like any transfer failure). It runs
+ * inside the transfer, with the connection's lock held by the exchange, so
+ * it must not use the connection. */
+typedef int (*NetConnectionWaitCallback)(void *context);
+
+/* Sets the calling thread's wait callback (NULL: none) for transfers on
+ * any connection; other threads are not affected. */
+DEVLINK_API void NetConnectionSetThreadWaitCallback(NetConnectionWaitCallback callback, void *context);
 
 /* Readiness ping: a bare header with command 0; the peer answers the four
  * bytes 00 00 00 01. Returns 0 for that answer, -2 when the ping could not

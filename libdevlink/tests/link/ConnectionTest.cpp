@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "ScriptedPeer.h"
 #include "devlink/devlink.h"
@@ -14,6 +16,7 @@ struct Free {
     void operator()(NetConnection *c) const { NetConnectionFree(c); }
 };
 using Connection = std::unique_ptr<NetConnection, Free>;
+using P = ScriptedPeer;
 
 TEST(ChecksumTest, KnownValues) {
     EXPECT_EQ(get_crc32("abc", 3, 0), 0xCA6598D0u);
@@ -120,6 +123,118 @@ TEST(ConnectionTest, CloseWakesAThreadBlockedInReceive) {
     NetConnectionClose(conn.get());
     reader.join();
     EXPECT_LE(got, 0);
+}
+
+// Counts the calls of the calling thread's wait callback; answers non-zero
+// (give up) from call number `stopAt` on.
+struct WaitLog {
+    int calls = 0;
+    int stopAt = 0; // 0: never
+    static int Callback(void *context) {
+        auto *log = static_cast<WaitLog *>(context);
+        ++log->calls;
+        return log->stopAt != 0 && log->calls >= log->stopAt ? 1 : 0;
+    }
+};
+
+// Installs a wait callback for the calling thread for one scope.
+class ThreadWait {
+public:
+    explicit ThreadWait(WaitLog *log) { NetConnectionSetThreadWaitCallback(WaitLog::Callback, log); }
+    ~ThreadWait() { NetConnectionSetThreadWaitCallback(nullptr, nullptr); }
+};
+
+uint32_t readOnce(NetConnection *conn, uint32_t count = 100) {
+    NFCFileRef file{3, 0};
+    std::string buffer(count, '\0');
+    return NFCFileRefRead(conn, &file, buffer.data(), &count);
+}
+
+TEST(ConnectionTest, AStalledPeerEndsAReceiveAtTheTimeout) {
+    ScriptedPeer peer;
+    peer.expect(36).fallSilent(); // takes the read request, never answers
+    Connection conn(peer.connect());
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(NetConnectionSetTimeout(conn.get(), 1), 0);
+    EXPECT_EQ(readOnce(conn.get()), static_cast<uint32_t>(ETIMEDOUT));
+    EXPECT_EQ(conn->error, static_cast<uint32_t>(ETIMEDOUT)); // sticky like any failed transfer
+    EXPECT_EQ(NetConnectionSetTimeout(nullptr, 1), EINVAL);
+}
+
+TEST(ConnectionTest, APeerThatStopsReadingEndsASendAtTheTimeout) {
+    ScriptedPeer peer;
+    peer.pause(3000); // reads nothing: the socket buffers fill
+    Connection conn(peer.connect());
+    ASSERT_TRUE(conn);
+    ASSERT_EQ(NetConnectionSetTimeout(conn.get(), 1), 0);
+    const std::string data(64u << 20, 'w');
+    NFCFileRef file{3, 0};
+    EXPECT_EQ(NFCFileRefWrite(conn.get(), &file, data.data(), static_cast<uint32_t>(data.size())),
+              static_cast<uint32_t>(ETIMEDOUT));
+}
+
+TEST(ConnectionTest, ASlowButLivePeerIsNotCutOff) {
+    // Every gap is well below the timeout; all of them together exceed it.
+    const std::string payload(600, 'p');
+    ScriptedPeer peer;
+    peer.expect(36).pause(400).send(P::answer(3, 0, "", false, DEVLINK_PACKET_MAGIC, 600));
+    for (int piece = 0; piece < 6; ++piece)
+        peer.pause(400).send(payload.substr(piece * 100, 100));
+    Connection conn(peer.connect());
+    ASSERT_TRUE(conn);
+    ASSERT_EQ(NetConnectionSetTimeout(conn.get(), 2), 0);
+    NFCFileRef file{3, 0};
+    std::string buffer(1000, '\0');
+    uint32_t count = 1000;
+    ASSERT_EQ(NFCFileRefRead(conn.get(), &file, buffer.data(), &count), 0u);
+    EXPECT_EQ(buffer.substr(0, count), payload);
+}
+
+TEST(ConnectionTest, TheWaitCallbackIsAskedWhileThePeerIsSilentAndCanGiveUp) {
+    const struct {
+        const char *what;
+        int timeout; // seconds, 0 for none
+        int stopAt;
+        uint32_t expected;
+    } cases[] = {
+        {"given up, no timeout", 0, 2, static_cast<uint32_t>(ECANCELED)},
+        {"given up before the timeout", 4, 1, static_cast<uint32_t>(ECANCELED)},
+        {"asked until the timeout", 2, 0, static_cast<uint32_t>(ETIMEDOUT)},
+    };
+    for (const auto &c : cases) {
+        ScriptedPeer peer;
+        peer.expect(36).fallSilent();
+        Connection conn(peer.connect());
+        ASSERT_TRUE(conn) << c.what;
+        ASSERT_EQ(NetConnectionSetTimeout(conn.get(), c.timeout), 0) << c.what;
+        WaitLog log;
+        log.stopAt = c.stopAt;
+        {
+            ThreadWait wait(&log);
+            EXPECT_EQ(readOnce(conn.get()), c.expected) << c.what;
+        }
+        if (c.stopAt != 0)
+            EXPECT_EQ(log.calls, c.stopAt) << c.what;
+        else
+            EXPECT_GE(log.calls, 1) << c.what;
+        EXPECT_EQ(conn->error, c.expected) << c.what;
+    }
+}
+
+TEST(ConnectionTest, TheWaitCallbackBelongsToTheThreadThatSetIt) {
+    ScriptedPeer peer;
+    peer.expect(36).fallSilent();
+    Connection conn(peer.connect());
+    ASSERT_TRUE(conn);
+    ASSERT_EQ(NetConnectionSetTimeout(conn.get(), 2), 0);
+    WaitLog log;
+    log.stopAt = 1;
+    ThreadWait wait(&log); // set here, not on the reading thread
+    uint32_t result = 0;
+    std::thread reader([&] { result = readOnce(conn.get()); });
+    reader.join();
+    EXPECT_EQ(result, static_cast<uint32_t>(ETIMEDOUT));
+    EXPECT_EQ(log.calls, 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // faults can be produced exactly.
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <netinet/in.h>
@@ -39,6 +40,11 @@ public:
     ScriptedPeer &expect(size_t count) { return step(Step{Step::Receive, count, {}}); }
     ScriptedPeer &send(const std::string &bytes) { return step(Step{Step::Send, 0, bytes}); }
     ScriptedPeer &hangUp() { return step(Step{Step::Close, 0, {}}); }
+    // Waits, sending nothing: a slow peer.
+    ScriptedPeer &pause(int milliseconds) { return step(Step{Step::Pause, static_cast<size_t>(milliseconds), {}}); }
+    // Answers nothing more and keeps the connection open until the client
+    // closes it (at most the 5-second limit): a stopped peer.
+    ScriptedPeer &fallSilent() { return step(Step{Step::Silent, 0, {}}); }
 
     void start() {
         thread_ = std::thread([this] { play(); });
@@ -69,7 +75,7 @@ public:
 
 private:
     struct Step {
-        enum Kind { Receive, Send, Close } kind;
+        enum Kind { Receive, Send, Close, Pause, Silent } kind;
         size_t count;
         std::string bytes;
     };
@@ -89,6 +95,16 @@ private:
             if (s.kind == Step::Send) {
                 ::send(fd, s.bytes.data(), s.bytes.size(), MSG_NOSIGNAL);
                 continue;
+            }
+            if (s.kind == Step::Pause) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(s.count));
+                continue;
+            }
+            if (s.kind == Step::Silent) {
+                char drop[256];
+                while (recv(fd, drop, sizeof drop, 0) > 0) {
+                }
+                break;
             }
             std::string chunk(s.count, '\0');
             size_t done = 0;

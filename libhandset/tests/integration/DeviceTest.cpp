@@ -4,13 +4,19 @@
 // media pull.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "DeviceTestSupport.h"
 #include "handset/handset.h"
@@ -270,6 +276,110 @@ TEST(DevicePreparationTest, WhatsAppMediaOfAndroid11PulledWhenClassicFolderIsMis
     std::string local = work + "/Media";
     EXPECT_EQ(device->AnPullWhatsDir(local.c_str()), 0);
     EXPECT_EQ(ReadFile(local + "/WhatsApp Audio/AUD-1.opus"), "opus-bytes");
+    phonesim::removeTree(work);
+}
+
+/* The agent process of a simulated phone: the child of the simulator named
+ * "agent" (-1 when there is none). */
+pid_t AgentPidOf(const phonesim::SimulatedPhone &phone)
+{
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return -1;
+    pid_t found = -1;
+    while (const dirent *entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        /* "pid (comm) state ppid ..." */
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || line.compare(line.find('(') + 1, close - line.find('(') - 1, "agent") != 0)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == phone.pid())
+            found = pid;
+    }
+    closedir(proc);
+    return found;
+}
+
+/* Stops a process for one scope (as a phone whose agent hangs) and makes
+ * sure it runs again by `resumeAfter` at the latest. */
+class StoppedProcess {
+public:
+    StoppedProcess(pid_t pid, std::chrono::seconds resumeAfter) : pid_(pid)
+    {
+        kill(pid_, SIGSTOP);
+        WaitFor([this] { return State() == 'T'; }, 5);
+        watchdog_ = std::thread([this, resumeAfter] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ended_.wait_for(lock, resumeAfter, [this] { return done_; });
+            kill(pid_, SIGCONT);
+        });
+    }
+    ~StoppedProcess()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        watchdog_.join();
+    }
+
+private:
+    char State() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+    }
+
+    pid_t pid_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watchdog_;
+};
+
+TEST(DeviceStalledAgentTest, APullFromAHangingAgentAsksTheProgressCallbackWhichCanStopIt)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    AndBaseInfo info = RecordFor(phone);
+    DevicePtr device(AnCreateDevice(&info));
+    ASSERT_EQ(device->AnInitialize(nullptr, nullptr), 0);
+    const pid_t agent = AgentPidOf(phone);
+    ASSERT_GT(agent, 0);
+    WritePhoneFile(phone, "/sdcard/Download/held.bin", PatternBytes(1000));
+    std::string work = phonesim::makeTempDir("handset-stalled");
+
+    /* The agent hangs once the pull has begun; the user then stops it. */
+    struct Hang {
+        ProgressLog log;
+        pid_t agent;
+        std::unique_ptr<StoppedProcess> stopped;
+        static int Callback(int64_t done, int64_t total, void *context)
+        {
+            auto *hang = static_cast<Hang *>(context);
+            if (hang->log.calls.empty())
+                hang->stopped = std::make_unique<StoppedProcess>(hang->agent, std::chrono::seconds(20));
+            ProgressLog::Callback(done, total, &hang->log);
+            return hang->log.calls.size() >= 2 ? 1 : 0;
+        }
+    } hang;
+    hang.agent = agent;
+    EXPECT_EQ(device->AnPullFile("/sdcard/Download/held.bin", (work + "/held.bin").c_str(), Hang::Callback, &hang),
+              AN_TRANSFER_STOPPED);
+    /* Asked again while waiting, with the counts reached so far. */
+    EXPECT_EQ(hang.log.calls, (std::vector<std::pair<int64_t, int64_t>>{{0, 1000}, {0, 1000}}));
+    hang.stopped.reset();
     phonesim::removeTree(work);
 }
 
