@@ -32,9 +32,6 @@ std::string scratchFile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string path = scratchFile();
     for (int type = 0; type < 4; ++type) {
-        // The analyses may leave a -wal or -shm; each run starts clean.
-        std::remove((path + "-wal").c_str());
-        std::remove((path + "-shm").c_str());
         FILE *file = std::fopen(path.c_str(), "wb");
         if (!file) return 0;
         std::fwrite(data, 1, size, file);

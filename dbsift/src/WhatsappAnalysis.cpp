@@ -43,11 +43,11 @@ int WhatsappAnalysis::ContextTypeOf(int64_t mediaWaType) {
 void WhatsappAnalysis::forEachPair(const PathList &paths, const std::vector<std::string> &sqls, const char *first,
                                    const char *second, const std::function<void(const char *, const char *)> &take) {
     for (const auto &path : paths) {
-        DatabaseKeeper db(openDatabase(path));
-        if (!db.get()) continue;
+        sqlite3 *db = database(path);
+        if (!db) continue;
         StatementKeeper statement;
         for (const auto &sql : sqls) {
-            if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, statement.out(), nullptr) == SQLITE_OK && statement.get())
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, statement.out(), nullptr) == SQLITE_OK && statement.get())
                 break;
             statement.release();
         }

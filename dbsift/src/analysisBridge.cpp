@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "internal.h"
+#include "workingCopy.h"
 
 namespace dbsift {
 
@@ -112,6 +113,9 @@ void AnalysisBridge::receiveData(const ChunkPtr &chunk) {
 
 // ---- sqliteAnalysis ----
 
+sqliteAnalysis::sqliteAnalysis() = default;
+sqliteAnalysis::~sqliteAnalysis() = default;
+
 void sqliteAnalysis::setQueries(std::vector<std::string> calc, std::vector<std::string> analysis) {
     calcCount_ = std::move(calc);
     dbAnalyse_ = std::move(analysis);
@@ -123,20 +127,27 @@ void sqliteAnalysis::onExecute() {
     total_ = 0;
     if (!isCancelled()) AnalysisPrepare();
     if (!isCancelled()) AnalysisDBData();
+    // SQL is done: the copies go before the carve.
+    workingCopies_.clear();
     if (!isCancelled()) AnalysisDeletedData();
+}
+
+sqlite3 *sqliteAnalysis::database(const std::string &pulled) {
+    if (!isExistingFile(pulled)) return nullptr;
+    auto &copy = workingCopies_[pulled];
+    if (!copy) copy = std::make_unique<WorkingCopy>(pulled);
+    return copy->database();
 }
 
 sqlite3 *sqliteAnalysis::openDatabase(const std::string &path) {
     if (!isExistingFile(path)) return nullptr;
     sqlite3 *db = nullptr;
-    // Without SQLITE_OPEN_CREATE a vanished file is not created; a
-    // write-protected copy is opened read-only by SQLite itself.
+    // Without SQLITE_OPEN_CREATE a vanished file is not created.
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
-    // Leave the file's bytes as pulled: the carver reads them afterwards,
-    // and a checkpoint on close would overwrite freed pages.
+    // A checkpoint on close would only rewrite a copy that is thrown away.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // The file comes from the phone: no schema-defined functions with side
     // effects, no writes to the schema.
@@ -161,17 +172,17 @@ uint32_t sqliteAnalysis::sqliteCalcCount(sqlite3 *db, const std::string &sql) {
 void sqliteAnalysis::AnalysisDBData() {
     for (const auto &path : files()) {
         if (isCancelled()) return;
-        DatabaseKeeper db(openDatabase(path));
-        if (!db.get()) continue;
+        sqlite3 *db = database(path);
+        if (!db) continue;
         for (const auto &sql : calcCount_) {
-            if (uint32_t count = sqliteCalcCount(db.get(), sql)) {
+            if (uint32_t count = sqliteCalcCount(db, sql)) {
                 total_ += count;
                 break;
             }
         }
         for (const auto &sql : dbAnalyse_) {
             ErrorTextKeeper errorText;
-            int result = sqlite3_exec(db.get(), sql.c_str(), sqlCallback_, static_cast<void *>(this), errorText.out());
+            int result = sqlite3_exec(db, sql.c_str(), sqlCallback_, static_cast<void *>(this), errorText.out());
             if (result == SQLITE_OK || result == SQLITE_ABORT) break;
         }
     }

@@ -1,5 +1,10 @@
 #include "support.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,6 +19,30 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code error;
     std::filesystem::remove_all(root_, error);
+}
+
+Fifo::Fifo(std::string path) : path_(std::move(path)) {
+    if (mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    watcher_ = std::thread([this] {
+        std::unique_lock lock(lock_);
+        while (!stop_.wait_for(lock, std::chrono::seconds(10), [this] { return stopping_; })) {
+            // Succeeds only while a reader has the FIFO open.
+            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            readerWaited_ = true;
+            close(fd);
+        }
+    });
+}
+
+Fifo::~Fifo() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    watcher_.join();
+    std::remove(path_.c_str());
 }
 
 void execSql(const std::string &path, const std::string &sql) {

@@ -5,6 +5,7 @@
 #define DBSIFT_TESTS_SUPPORT_H
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -29,6 +30,26 @@ public:
 
 private:
     std::filesystem::path root_;
+};
+
+// A FIFO that a reader must pass over without waiting for a writer. Should
+// a reader still wait in open() after ten seconds, the FIFO is opened for
+// writing and closed, which lets it go on: the test then fails on
+// readerWaited() instead of hanging.
+class Fifo {
+public:
+    explicit Fifo(std::string path);
+    ~Fifo();
+    const std::string &path() const { return path_; }
+    bool readerWaited() const { return readerWaited_; }
+
+private:
+    std::string path_;
+    std::mutex lock_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::atomic<bool> readerWaited_{false};
+    std::thread watcher_;
 };
 
 // Runs statements on a database (created if missing); throws on failure.

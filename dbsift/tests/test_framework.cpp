@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <stdexcept>
 
 #include "support.h"
 
@@ -16,6 +19,14 @@ namespace {
 std::string readAll(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void execOn(sqlite3 *db, const std::string &sql) {
+    char *error = nullptr;
+    const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    if (result != SQLITE_OK) throw std::runtime_error("SQL failed: " + message);
 }
 
 // A calls database with the given number of calls.
@@ -247,30 +258,151 @@ TEST(Files, GarbageFileGivesNoRecords) {
     }
 }
 
-TEST(Files, RowsOnlyInTheWalAreReadAndTheFileIsLeftAsPulled) {
-    TempDir dir;
-    const std::string phone = dir.path("phone.db");
-    execSql(phone, std::string("PRAGMA journal_mode=WAL;") + layout::kCalllog10);
-    // A writer that stays open keeps the recent rows in the -wal, as on a
-    // running phone; the pull copies the three files.
+// Every file in folder with its bytes.
+using Files = std::map<std::string, std::string>;
+Files filesIn(const std::string &folder) {
+    Files files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = readAll(entry.path().string());
+    return files;
+}
+
+// Names the files that came, went or changed (whole files are too long to
+// print).
+testing::AssertionResult sameFiles(const Files &before, const Files &after) {
+    std::string differences;
+    for (const auto &[name, bytes] : before)
+        if (!after.count(name)) differences += " " + name + " went;";
+        else if (after.at(name) != bytes) differences += " " + name + " changed;";
+    for (const auto &[name, bytes] : after)
+        if (!before.count(name)) differences += " " + name + " came;";
+    if (differences.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differences;
+}
+
+// Points the temporary directory at a folder of the test's own.
+class TemporaryDirectory {
+public:
+    explicit TemporaryDirectory(std::string folder) : folder_(std::move(folder)) {
+        std::filesystem::create_directory(folder_);
+        if (const char *old = std::getenv("TMPDIR")) saved_ = old;
+        setenv("TMPDIR", folder_.c_str(), 1);
+    }
+    ~TemporaryDirectory() {
+        if (saved_)
+            setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    const std::string &folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    std::optional<std::string> saved_;
+};
+
+// The phone's call log with journal_mode mode and the calls 5551 and 5552,
+// and a writer still open on it.
+sqlite3 *phoneWithTwoCalls(const std::string &phone, const char *mode, const char *writerSetup) {
+    execSql(phone, std::string("PRAGMA journal_mode=") + mode + ";" + layout::kCalllog10);
     sqlite3 *writer = nullptr;
-    ASSERT_EQ(sqlite3_open(phone.c_str(), &writer), SQLITE_OK);
-    sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; INSERT INTO calls (number, date, duration, type) "
-                         "VALUES ('5551', 1600000000000, 3, 2), ('5552', 1600000001000, 4, 1);",
-                 nullptr, nullptr, nullptr);
-    const std::string pulled = dir.path("pulled.db");
+    if (sqlite3_open(phone.c_str(), &writer) != SQLITE_OK) throw std::runtime_error("cannot open " + phone);
+    execOn(writer, writerSetup);
+    execOn(writer, "INSERT INTO calls (number, date, duration, type) VALUES ('5551', 1600000000000, 3, 2), "
+                   "('5552', 1600000001000, 4, 1);");
+    return writer;
+}
+
+// Pulled from a running phone: the recent rows are only in the -wal.
+void pullWithWal(const std::string &phone, const std::string &pulled) {
+    sqlite3 *writer = phoneWithTwoCalls(phone, "WAL", "PRAGMA wal_autocheckpoint=0;");
     std::filesystem::copy_file(phone, pulled);
     std::filesystem::copy_file(phone + "-wal", pulled + "-wal");
     sqlite3_close(writer);
-    const std::string before = readAll(pulled);
+}
 
-    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0), {pulled});
-    auto calls = distinctChunks<callChunk>(callback->received(), false);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0]->number, "5551");
-    EXPECT_EQ(calls[1]->number, "5552");
-    EXPECT_EQ(readAll(pulled), before);
-    EXPECT_TRUE(std::filesystem::exists(pulled + "-wal"));
+// Pulled in the middle of a transaction: the database file already holds
+// 2000 uncommitted calls in place of the two committed ones, and its
+// -journal the pages as they were before.
+void pullMidTransaction(const std::string &phone, const std::string &pulled) {
+    sqlite3 *writer = phoneWithTwoCalls(phone, "DELETE", "PRAGMA cache_size=10;");
+    execOn(writer, "BEGIN; DELETE FROM calls; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                   "WHERE i < 2000) INSERT INTO calls (number, date, duration, type) "
+                   "SELECT '777' || i, 1600000000000 + i, 5, 1 FROM n;");
+    std::filesystem::copy_file(phone, pulled);
+    std::filesystem::copy_file(phone + "-journal", pulled + "-journal");
+    execOn(writer, "ROLLBACK;");
+    sqlite3_close(writer);
+}
+
+// Carver stand-in that keeps the bytes of every file it is given.
+struct CarverBytes {
+    static inline std::vector<std::string> seen;
+    static int callHistory(double, AndroidROM, const char *path, CallHistoryInfo **records, int *count) {
+        seen.push_back(readAll(path));
+        *records = nullptr, *count = 0;
+        return 0;
+    }
+    static void freeCall(CallHistoryInfo *, int) {}
+    static CarverFunctions functions() {
+        seen.clear();
+        CarverFunctions functions = carverDefaults();
+        functions.searchCallHistory = callHistory;
+        functions.freeCallHistory = freeCall;
+        return functions;
+    }
+};
+
+// SQL reads a working copy, where SQLite may apply the -wal or roll back
+// the hot -journal; the pulled files keep their bytes (and gain no -shm)
+// for the carver, which reads them as pulled. The copy is gone at the end.
+TEST(Files, SqlSeesTheCommittedRowsAndThePulledFilesStayAsPulled) {
+    struct Case {
+        const char *name;
+        void (*pull)(const std::string &phone, const std::string &pulled);
+        const char *companion;
+    } cases[] = {{"rows only in the -wal", pullWithWal, "-wal"},
+                 {"a hot -journal", pullMidTransaction, "-journal"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.path("pulled"));
+        const std::string pulled = dir.path("pulled/calllog.db");
+        c.pull(dir.path("phone.db"), pulled);
+        const auto before = filesIn(dir.path("pulled"));
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_EQ(before.count(std::string("calllog.db") + c.companion), 1u);
+
+        const TemporaryDirectory temporary(dir.path("tmp"));
+        auto functions = CarverBytes::functions();
+        CarverSeam seam(functions);
+        auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0), {pulled});
+        std::vector<std::string> numbers;
+        for (const auto &call : distinctChunks<callChunk>(callback->received(), false)) numbers.push_back(call->number.value_or(""));
+        EXPECT_EQ(numbers, (std::vector<std::string>{"5551", "5552"}));
+        EXPECT_TRUE(sameFiles(before, filesIn(dir.path("pulled"))));
+        ASSERT_EQ(CarverBytes::seen.size(), 1u);
+        EXPECT_TRUE(CarverBytes::seen[0] == before.at("calllog.db")) << "the carver read other bytes";
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.folder()));
+    }
+}
+
+// A FIFO given as a database, or lying beside one as its -wal or
+// -journal, is passed over without waiting for a writer.
+TEST(Files, FifosArePassedOverWithoutWaiting) {
+    TempDir dir;
+    const Fifo fifo(dir.path("fifo.db"));
+    const std::string calls = callsDb(dir, 2);
+    const Fifo wal(calls + "-wal"), journal(calls + "-journal");
+    for (int type = 0; type < 4; ++type) {
+        auto callback = run(AnalysisFactory::CreateAnalysisObj(type, 17, 6.0), {fifo.path(), calls}, {fifo.path()});
+        if (type == kAnalysisCalls) {
+            EXPECT_EQ(distinctChunks<callChunk>(callback->received(), false).size(), 2u);
+        }
+    }
+    EXPECT_FALSE(fifo.readerWaited());
+    EXPECT_FALSE(wal.readerWaited());
+    EXPECT_FALSE(journal.readerWaited());
 }
 
 TEST(Lifecycle, ResetEmptiesTheAnalysis) {

@@ -2,6 +2,8 @@
 // summary line last.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 
 #include "support.h"
@@ -10,8 +12,10 @@ using namespace dbsift::test;
 
 namespace {
 
-std::vector<std::string> runSift(const std::string &arguments, int *status) {
-    const std::string command = std::string(std::getenv("PS_STAGE_DIR")) + "/bin/sift " + arguments + " 2>/dev/null";
+// A sift that waits (on a FIFO) is stopped and ends with status 124.
+std::vector<std::string> runSift(const std::string &arguments, int *status, const char *errors = "2>/dev/null") {
+    const std::string command =
+        "timeout 60 " + std::string(std::getenv("PS_STAGE_DIR")) + "/bin/sift " + arguments + " " + errors;
     FILE *pipe = popen(command.c_str(), "r");
     std::vector<std::string> lines;
     char buffer[65536];
@@ -39,6 +43,27 @@ TEST(Sift, BadArgumentsGiveUsage) {
         runSift(arguments, &status);
         EXPECT_NE(status, 0) << arguments;
     }
+}
+
+TEST(Sift, FilesItCannotReadAreRefusedWithoutWaiting) {
+    TempDir dir;
+    const Fifo fifo(dir.path("fifo.db"));
+    const std::string db = dir.path("calllog.db");
+    std::filesystem::copy_file(testdata("calllog-v10.db"), db);
+    const std::pair<std::string, std::string> cases[] = {
+        {"calls " + fifo.path(), fifo.path() + ": not a regular file or block device"},
+        {"calls /dev/null", "/dev/null: not a regular file or block device"},
+        {"messages " + db + " --extra " + fifo.path(), fifo.path() + ": not a regular file or block device"},
+        {"calls " + dir.path("absent.db"), "absent.db: No such file or directory"},
+    };
+    for (const auto &[arguments, message] : cases) {
+        int status = 0;
+        const auto lines = runSift(arguments, &status, "2>&1");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << arguments << ": status " << status;
+        ASSERT_EQ(lines.size(), 1u) << arguments;
+        EXPECT_NE(lines[0].find(message), std::string::npos) << lines[0];
+    }
+    EXPECT_FALSE(fifo.readerWaited());
 }
 
 TEST(Sift, TextThatIsNotUtf8IsEscapedInTheJson) {

@@ -10,8 +10,11 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 #include "chunkJson.h"
 #include "dbsift/analysis.h"
+#include "dbsift/pulledFile.h"
 
 namespace {
 
@@ -36,6 +39,18 @@ public:
     std::promise<void> ended;
     uint64_t delivered = 0, existingDeliveries = 0, deletedDeliveries = 0, lastTotal = 0;
 };
+
+// False, with a message, when path is not a file the analysis can read.
+bool readable(const std::string &path) {
+    std::string problem;
+    const int fd = dbsift::openPulledFile(path, problem);
+    if (fd < 0) {
+        std::fprintf(stderr, "sift: %s: %s\n", path.c_str(), problem.c_str());
+        return false;
+    }
+    close(fd);
+    return true;
+}
 
 bool parseNumber(const char *text, double &value) {
     char *end = nullptr;
@@ -82,6 +97,9 @@ int main(int argc, char **argv) {
         usage();
         return 2;
     }
+    for (const auto &list : {files, extra})
+        for (const auto &path : list)
+            if (!readable(path)) return 1;
 
     auto analysis = dbsift::AnalysisFactory::CreateAnalysisObj(type, static_cast<int>(rom), version);
     auto callback = std::make_shared<PrintingCallback>();

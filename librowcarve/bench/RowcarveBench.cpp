@@ -5,7 +5,13 @@
 // the ratio to crc32 (the benchmark library shows it with a "/s").
 // Times are wall-clock: large files are carved on one thread per processor;
 // run it under `taskset -c 0` for the figures of a single processor.
+// Then the peak memory of one carve per entry point, each in a fresh
+// process: the peak resident set (the file's pages the carve touched count
+// in it, though the kernel may drop them at any time) and the peak of
+// private memory (resident minus file-backed pages, sampled every
+// millisecond), which the process alone must hold.
 //   build/stage/bin/rowcarve_bench [--benchmark_filter=...]
+//   build/stage/bin/rowcarve_bench --peak-memory FILE   (only the peaks, of FILE)
 //   ROWCARVE_BENCH_KEEP=1 keeps the database for profiling.
 #include "rowcarve/rowcarve.h"
 
@@ -14,14 +20,17 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -203,6 +212,73 @@ void Calls(benchmark::State &state) {
     Carve<CallHistoryInfo, searchCallHistoryDeleteData, freeCallHistoryAnalysisData>(state);
 }
 
+// ---- peak memory ----
+
+// Pages resident and of those file-backed, from /proc/self/statm.
+void residentPages(long &resident, long &shared) {
+    resident = shared = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%*ld %ld %ld", &resident, &shared) != 2) resident = shared = 0;
+        std::fclose(statm);
+    }
+}
+
+long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// In a fresh process: one carve of path by the named entry point; prints
+// the peak resident and the peak private MiB.
+int peakChild(const std::string &kind, const char *path) {
+    const long pageKiB = sysconf(_SC_PAGESIZE) / 1024;
+    std::atomic<bool> done{false};
+    long privatePeak = 0;
+    std::thread sampler([&] {
+        while (!done) {
+            long resident = 0, shared = 0;
+            residentPages(resident, shared);
+            if (resident - shared > privatePeak) privatePeak = resident - shared;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int count = 0;
+    const double version = 6.0;
+    if (kind == "contacts") {
+        ContactInfo *records = nullptr;
+        searchContactDeleteData(version, ROM_OTHER, path, &records, &count);
+        freeContactAnalysisData(records, count);
+    } else if (kind == "sms") {
+        SmsInfo *records = nullptr;
+        searchSmsDeleteData(version, ROM_SAMSUNG, path, &records, &count);
+        freeSmsAnalysisData(records, count);
+    } else {
+        CallHistoryInfo *records = nullptr;
+        searchCallHistoryDeleteData(version, ROM_SAMSUNG, path, &records, &count);
+        freeCallHistoryAnalysisData(records, count);
+    }
+    done = true;
+    sampler.join();
+    std::printf("%-10s %10d %18.1f %18.1f\n", kind.c_str(), count, peakResidentKiB() / 1024.0,
+                static_cast<double>(privatePeak * pageKiB) / 1024.0);
+    return 0;
+}
+
+void printPeakMemory(const std::string &path) {
+    std::printf("\npeak memory of one carve of %s (version 6.0), each in a fresh process:\n", path.c_str());
+    std::printf("%-10s %10s %18s %18s\n", "entry", "records", "peak resident MiB", "peak private MiB");
+    std::fflush(stdout);
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return;
+    for (const char *kind : {"contacts", "sms", "calls"}) {
+        const std::string command = std::string("'") + self + "' --peak-child " + kind + " '" + path + "'";
+        if (std::system(command.c_str()) != 0) std::printf("%-10s failed\n", kind);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(Crc32)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -218,12 +294,18 @@ BENCHMARK(Calls)->Name("Calls/Version4_samsung+emotion")->Args({ROM_SAMSUNG, 42}
 BENCHMARK(Calls)->Name("Calls/Version5_0_to_after_samsung+Version4")->Args({ROM_SAMSUNG, 60})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) return peakChild(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) {
+        printPeakMemory(argv[2]);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     std::printf("building a %lld MiB database of realistic pages...\n", kTargetBytes >> 20);
     databaseBytes();
     std::printf("zlib crc32 over it: %.0f MB/s\n", crc32MegabytesPerSecond());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printPeakMemory(databasePath());
     // ROWCARVE_BENCH_KEEP=1 keeps the database for profiling the carver alone.
     if (std::getenv("ROWCARVE_BENCH_KEEP") != nullptr)
         std::printf("database kept: %s\n", databasePath().c_str());

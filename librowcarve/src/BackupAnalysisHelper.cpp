@@ -29,8 +29,8 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 
 // Anonymous memory of at least size bytes, zero-filled, on huge pages when
-// it is large: a database of hundreds of megabytes then costs a few hundred
-// page faults instead of tens of thousands.
+// it is large: hundreds of megabytes then cost a few hundred page faults
+// instead of tens of thousands.
 unsigned char *mapZeroed(size_t size, size_t &mapped) {
     if (size < kHugePage) {
         mapped = size;
@@ -57,25 +57,60 @@ FileImage::~FileImage() {
     if (bytes_ != nullptr) munmap(bytes_, mapped_);
 }
 
+namespace {
+
+// The file's own pages, private and read-only, followed by zero pages for
+// the padding: nothing is copied, and the kernel may drop clean pages under
+// memory pressure. The bytes of the last page past the file's end read as
+// zeros too. nullptr when the file cannot be mapped.
+unsigned char *mapFile(int fd, int64_t size, size_t &mapped) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    mapped = (static_cast<size_t>(size) + kFilePadding + page - 1) / page * page;
+    void *at = mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+    if (size > 0 && mmap(at, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        munmap(at, mapped);
+        return nullptr;
+    }
+    return static_cast<unsigned char *>(at);
+}
+
+}  // namespace
+
 bool FileImage::load(const char *path) {
-    auto fail = [](int error) {
-        std::fprintf(stderr, "open file error: %s\n", std::strerror(error));
+    auto fail = [](const char *reason) {
+        std::fprintf(stderr, "open file error: %s\n", reason);
         return false;
     };
-    if (path == nullptr) return fail(EINVAL);
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    auto failClosing = [&](int error) {
+    if (path == nullptr) return fail(std::strerror(EINVAL));
+    // Without O_NONBLOCK opening a FIFO waits for a writer; it is refused
+    // below like every file that is neither regular nor a block device.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(std::strerror(errno));
+    auto failClosing = [&](const char *reason) {
         close(fd);
-        return fail(error);
+        return fail(reason);
     };
     struct stat info {};
-    if (fstat(fd, &info) != 0) return failClosing(errno);
-    if (S_ISDIR(info.st_mode)) return failClosing(EISDIR);
+    if (fstat(fd, &info) != 0) return failClosing(std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return failClosing(std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) return failClosing("not a regular file or block device");
     const off_t size = lseek(fd, 0, SEEK_END);
-    if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) return failClosing(errno);
+    if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) return failClosing(std::strerror(errno));
+    bytes_ = mapFile(fd, size, mapped_);
+    if (bytes_ != nullptr) {
+        length_ = size;
+        close(fd);
+        return true;
+    }
+    if (!readWhole(fd, size)) return failClosing(std::strerror(ENOMEM));
+    close(fd);
+    return true;
+}
+
+bool FileImage::readWhole(int fd, int64_t size) {
     bytes_ = mapZeroed(static_cast<size_t>(size) + kFilePadding, mapped_);
-    if (bytes_ == nullptr) return failClosing(ENOMEM);
+    if (bytes_ == nullptr) return false;
     // Large files are read in parts on threads, like the carve. A file that
     // shrinks while being read is carved as far as it was read whole.
     const std::vector<CarveParts::Range> ranges = CarveParts::split(0, size);
@@ -98,7 +133,6 @@ bool FileImage::load(const char *path) {
     // Bytes read past a gap are not part of the image: the padding after
     // it must be zeros.
     if (length_ < size) std::memset(bytes_ + length_, 0, static_cast<size_t>(size - length_));
-    close(fd);
     return true;
 }
 

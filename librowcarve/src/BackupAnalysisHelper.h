@@ -38,7 +38,9 @@ constexpr int kMaxSerialTypeBytes = 96;
 // Header limits above this are taken as this (every layout's is below it).
 constexpr int kMaxHeaderLimit = 128;
 
-// The whole file in memory followed by kFilePadding zero bytes.
+// The whole file, mapped, followed by kFilePadding zero bytes. The file
+// must not shrink while it is carved: the pages past its new end would be
+// gone. Only when the file cannot be mapped is it read into memory.
 class FileImage {
 public:
     FileImage() = default;
@@ -46,8 +48,8 @@ public:
     FileImage &operator=(const FileImage &) = delete;
     ~FileImage();
 
-    // Reads the file at path. On failure prints "open file error:" with the
-    // system's reason to stderr and returns false.
+    // Maps the file at path, a regular file or a block device. On failure
+    // prints "open file error:" with the reason to stderr and returns false.
     bool load(const char *path);
 
     const unsigned char *bytes() const { return bytes_; }
@@ -58,6 +60,8 @@ public:
     }
 
 private:
+    bool readWhole(int fd, int64_t size);
+
     unsigned char *bytes_ = nullptr;
     size_t mapped_ = 0;
     int64_t length_ = 0;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -99,6 +103,30 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+Fifo::Fifo(std::string path) : path_(std::move(path)) {
+    if (mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    watcher_ = std::thread([this] {
+        std::unique_lock<std::mutex> lock(lock_);
+        while (!stop_.wait_for(lock, std::chrono::seconds(10), [this] { return stopping_; })) {
+            // Succeeds only while a reader has the FIFO open.
+            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            readerWaited_ = true;
+            close(fd);
+        }
+    });
+}
+
+Fifo::~Fifo() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    watcher_.join();
+    std::remove(path_.c_str());
 }
 
 Database::Database(const std::string &path, int pageSize) {

@@ -10,6 +10,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <cstdint>
 #include <ostream>
@@ -52,6 +56,26 @@ public:
 
 private:
     std::string path_;
+};
+
+// A FIFO that a reader must refuse without waiting for a writer. Should a
+// reader still wait in open() after ten seconds, the FIFO is opened for
+// writing and closed, which lets it go on: the test then fails on
+// readerWaited() instead of hanging.
+class Fifo {
+public:
+    explicit Fifo(std::string path);
+    ~Fifo();
+    const std::string &path() const { return path_; }
+    bool readerWaited() const { return readerWaited_; }
+
+private:
+    std::string path_;
+    std::mutex lock_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::atomic<bool> readerWaited_{false};
+    std::thread watcher_;
 };
 
 // A database made the way Android's providers make theirs, with deleted

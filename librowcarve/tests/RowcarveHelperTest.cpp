@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include <unistd.h>
@@ -417,29 +419,82 @@ TEST_F(EntryPoints, BelowVersionFourAnArrayIsMadeAndNothingCarved) {
     }
 }
 
+// Every entry point returns 1 for path, leaves its arguments alone and
+// prints "open file error:" with the reason.
+void expectEveryEntryPointRefuses(const std::string &path, const std::string &reason) {
+    testing::internal::CaptureStderr();
+    ContactInfo *contacts = nullptr;
+    int count = 0;
+    EXPECT_EQ(1, searchContactDeleteData(4.4, ROM_OTHER, path.c_str(), &contacts, &count));
+    EXPECT_EQ(nullptr, contacts);
+    EXPECT_EQ(0, count);
+    freeContactAnalysisData(contacts, count);  // accepted after a failure
+
+    CallHistoryInfo *calls = nullptr;
+    EXPECT_EQ(1, searchCallHistoryDeleteData(4.4, ROM_OTHER, path.c_str(), &calls, &count));
+    EXPECT_EQ(nullptr, calls);
+    freeCallHistoryAnalysisData(calls, count);
+
+    SmsInfo *sms = nullptr;
+    EXPECT_EQ(1, searchSmsDeleteData(4.4, ROM_OTHER, path.c_str(), &sms, &count));
+    EXPECT_EQ(nullptr, sms);
+    EXPECT_EQ(0, count);
+    freeSmsAnalysisData(sms, count);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("open file error: " + reason));
+}
+
 TEST_F(EntryPoints, AFileThatCannotBeOpenedReturnsOneAndLeavesTheArgumentsAlone) {
     for (const std::string &path : {dir.file("missing.db"), dir.file("")}) {
         SCOPED_TRACE(path);
-        testing::internal::CaptureStderr();
-        ContactInfo *contacts = nullptr;
-        int count = 0;
-        EXPECT_EQ(1, searchContactDeleteData(4.4, ROM_OTHER, path.c_str(), &contacts, &count));
-        EXPECT_EQ(nullptr, contacts);
-        EXPECT_EQ(0, count);
-        freeContactAnalysisData(contacts, count);  // accepted after a failure
+        expectEveryEntryPointRefuses(path, path.back() == '/' ? "Is a directory" : "No such file");
+    }
+}
 
-        CallHistoryInfo *calls = nullptr;
-        EXPECT_EQ(1, searchCallHistoryDeleteData(4.4, ROM_OTHER, path.c_str(), &calls, &count));
-        EXPECT_EQ(nullptr, calls);
-        freeCallHistoryAnalysisData(calls, count);
+// A FIFO would hold a plain open() until a writer comes; it and a
+// character device are refused at once.
+TEST_F(EntryPoints, FifosAndCharacterDevicesAreRefusedWithoutWaiting) {
+    Fifo fifo(dir.file("fifo.db"));
+    for (const std::string &path : {fifo.path(), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        expectEveryEntryPointRefuses(path, "not a regular file or block device");
+    }
+    EXPECT_FALSE(fifo.readerWaited());
+}
 
-        SmsInfo *sms = nullptr;
-        EXPECT_EQ(1, searchSmsDeleteData(4.4, ROM_OTHER, path.c_str(), &sms, &count));
-        EXPECT_EQ(nullptr, sms);
-        EXPECT_EQ(0, count);
-        freeSmsAnalysisData(sms, count);
-        const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_THAT(errors, testing::HasSubstr("open file error:"));
+// Where the mapping that holds address comes from: its path, or "" for
+// anonymous memory.
+std::string mappedPathAt(const void *address) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start = 0, end = 0;
+        int pathAt = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2) continue;
+        if (at >= start && at < end) return pathAt > 0 ? line.substr(static_cast<size_t>(pathAt)) : "";
+    }
+    return "none";
+}
+
+// The image is the file's own pages, not a copy of them, and reads as
+// zeros for kFilePadding bytes after the end wherever the end falls in a
+// page.
+TEST_F(EntryPoints, TheImageMapsTheFileAndReadsZerosPastItsEnd) {
+    const auto page = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+    const std::string path = std::filesystem::canonical(dir.file(".")).string() + "/image.db";
+    std::mt19937 random(3);
+    for (const int64_t size : {int64_t{0}, int64_t{1}, page - 1, page, page + 1, 3 * page - rowcarve::kFilePadding,
+                               3 * page - rowcarve::kFilePadding + 1, int64_t{100003}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        for (char &c : bytes) c = static_cast<char>(random() | 1);
+        writeFile(path, bytes);
+        rowcarve::FileImage image;
+        ASSERT_TRUE(image.load(path.c_str()));
+        ASSERT_EQ(size, image.length());
+        EXPECT_EQ(0, std::memcmp(image.bytes(), bytes.data(), bytes.size()));
+        const unsigned char *end = image.bytes() + size;
+        EXPECT_TRUE(std::all_of(end, end + rowcarve::kFilePadding, [](unsigned char b) { return b == 0; }));
+        if (size > 0) EXPECT_EQ(path, mappedPathAt(image.bytes()));
     }
 }
 

@@ -43,7 +43,9 @@ struct ToolRun {
 };
 
 ToolRun runTool(const std::string &arguments) {
-    const std::string command = std::string(std::getenv("PS_STAGE_DIR")) + "/bin/rowcarve " + arguments + " 2>&1";
+    // A tool that waits (on a FIFO) is stopped and fails with status 124.
+    const std::string command =
+        "timeout 60 " + std::string(std::getenv("PS_STAGE_DIR")) + "/bin/rowcarve " + arguments + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -79,8 +81,10 @@ TEST(RowcarveTool, PrintsOneJsonLinePerRecordAndTheCountLast) {
     EXPECT_EQ("{\"count\":0}\n", contacts.out);
 }
 
-TEST(RowcarveTool, ReportsBadUseAndMissingFiles) {
+TEST(RowcarveTool, ReportsBadUseAndFilesItCannotCarve) {
     if (std::getenv("PS_STAGE_DIR") == nullptr) GTEST_SKIP() << "PS_STAGE_DIR is not set";
+    TempDir dir;
+    const Fifo fifo(dir.file("fifo.db"));
     const std::pair<std::string, int> cases[] = {
         {"", 2},
         {"photos --version 4.4 x.db", 2},
@@ -89,12 +93,16 @@ TEST(RowcarveTool, ReportsBadUseAndMissingFiles) {
         {"sms --version 4.4 --rom 18 x.db", 2},
         {"sms --version 4.4", 2},
         {"sms --version 4.4 /nonexistent/mmssms.db", 1},
+        {"sms --version 4.4 " + fifo.path(), 1},
+        {"calls --version 4.4 /dev/null", 1},
     };
     for (const auto &[arguments, status] : cases) {
         const ToolRun run = runTool(arguments);
         EXPECT_EQ(status, run.status) << arguments << ": " << run.out;
     }
     EXPECT_THAT(runTool("sms --version 4.4 /nonexistent/mmssms.db").out, testing::HasSubstr("open file error:"));
+    EXPECT_THAT(runTool("contacts --version 4.4 " + fifo.path()).out,
+                testing::HasSubstr("not a regular file or block device"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "dbsift/handlekeeper.h"
 
 namespace dbsift {
+
+class WorkingCopy;
 
 class DBSIFT_API AnalysisBridge : public AnalysisBase, public std::enable_shared_from_this<AnalysisBridge> {
 public:
@@ -85,13 +88,16 @@ class DBSIFT_API sqliteAnalysis : public AnalysisBridge {
 public:
     using RowCallback = int (*)(void *context, int count, char **values, char **columns);
 
+    sqliteAnalysis();
+    ~sqliteAnalysis() override;
+
     // Count query: the first column of the first row read with "%u"; 0 when
     // the query fails or gives no value.
     static uint32_t sqliteCalcCount(sqlite3 *db, const std::string &sql);
-    // Opens a pulled database (our own copy) read-write without creating
-    // it, so that a "-wal" beside it is applied; nullptr when it cannot be
-    // opened. Closing it does not fold the WAL into the file, which keeps
-    // the file's bytes for the carver.
+    // Opens the database at path read-write without creating it, so that
+    // SQLite applies a "-wal" or rolls back a hot "-journal" beside it;
+    // nullptr when it cannot be opened. The analyses open working copies
+    // only, never the pulled files, whose bytes the carver reads.
     static sqlite3 *openDatabase(const std::string &path);
 
     uint32_t total() const { return total_; }
@@ -108,11 +114,18 @@ protected:
     uint64_t progressTotal() const override { return total_; }
     // Sets total to the chunks so far plus the found records.
     void raiseTotalForCarved(int found);
+    // SQL's handle on a working copy of the pulled file, made on first use
+    // and kept until the SQL steps of the run are done; nullptr when it
+    // cannot be made.
+    sqlite3 *database(const std::string &pulled);
 
     std::vector<std::string> dbAnalyse_;
     std::vector<std::string> calcCount_;
     uint32_t total_ = 0;
     RowCallback sqlCallback_ = nullptr;
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<WorkingCopy>> workingCopies_;
 };
 
 class DBSIFT_API ContactAnalysis : public sqliteAnalysis {
@@ -186,9 +199,8 @@ protected:
 private:
     // Runs the first query of sqls that prepares over each existing path,
     // handing each row's two named columns to take.
-    static void forEachPair(const PathList &paths, const std::vector<std::string> &sqls,
-                            const char *first, const char *second,
-                            const std::function<void(const char *, const char *)> &take);
+    void forEachPair(const PathList &paths, const std::vector<std::string> &sqls, const char *first,
+                     const char *second, const std::function<void(const char *, const char *)> &take);
 
     std::unordered_map<std::string, std::vector<std::string>> group_;
     std::unordered_map<std::string, MessageChunkPtr> link_;

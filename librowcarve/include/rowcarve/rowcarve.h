@@ -82,8 +82,11 @@ typedef struct {
     bool bad;            /* reserved types 10 and 11, or a malformed varint */
 } SqlCellTypeInfo;
 
-/* Return 0, or 1 when the file cannot be opened (then *records and *count
- * are left untouched). version is major + minor / 10 (4.4.2 gives 4.4). */
+/* Return 0, or 1 when the file cannot be opened or is neither a regular file
+ * nor a block device (then *records and *count are left untouched; a FIFO is
+ * refused without waiting for a writer). The file is mapped, not copied, and
+ * must not shrink during the call. version is major + minor / 10 (4.4.2
+ * gives 4.4). */
 ROWCARVE_API int searchContactDeleteData(double version, AndroidROM rom, const char *path,
                                          ContactInfo **records, int *count);
 ROWCARVE_API int searchCallHistoryDeleteData(double version, AndroidROM rom, const char *path,
