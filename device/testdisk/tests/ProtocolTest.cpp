@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "MediaSamples.h"
+#include "PhoneAddress.h"
 #include "devlink/devlink.h"
 
 using namespace testdisk_tests;
@@ -24,19 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kRestorePhoneDir = "/data/local/tmp/sv_recover.1/";
-
-bool portFree(const std::string& address, uint16_t port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
 
 // An image with deleted files and one live file, made once.
 class ScanImage : public ::testing::Environment {
@@ -66,10 +55,11 @@ ScanImage* gImage = static_cast<ScanImage*>(::testing::AddGlobalTestEnvironment(
 class ScannerProcess {
 public:
     explicit ScannerProcess(unsigned ioPauseMs) {
-        for (int attempt = 0; attempt < 250; ++attempt) {
-            address = "127.0.0." + std::to_string(2 + (getpid() * 11 + attempt * 17) % 250);
-            if (portFree(address, DEVLINK_SCAN_PORT) && portFree(address, DEVLINK_NOTIFY_PORT)) break;
-        }
+        // A loopback address of its own, held as simulated phones hold theirs.
+        std::string error;
+        if (!addressLock_.take("", unsigned(getpid()), &error))
+            throw std::runtime_error(error);
+        address = addressLock_.address();
         const char* stage = std::getenv("PS_STAGE_DIR");
         std::string program = std::string(stage ? stage : "stage") + "/Resources/TestDisk";
         std::string pause = std::to_string(ioPauseMs);
@@ -109,6 +99,7 @@ public:
     std::string hostPath(const std::string& phonePath) const { return root.path() + phonePath; }
 
     TempDir root;
+    phonesim::PhoneAddress addressLock_;
     std::string address;
     NetConnection* control = nullptr;
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "PhoneAddress.h"
 #include "devlink/devlink.h"
 
 namespace {
@@ -106,19 +107,13 @@ public:
     ~ScriptedScanner() { stop(); }
 
     void start() {
-        // Find a loopback address whose scanner ports are free.
-        for (int attempt = 0; attempt < 200 && controlFd_ < 0; ++attempt) {
-            address_ = "127.0.0." + std::to_string(2 + (getpid() * 7 + attempt * 13) % 250);
-            controlFd_ = listenOn(address_, DEVLINK_SCAN_PORT);
-            notifyFd_ = listenOn(address_, DEVLINK_NOTIFY_PORT);
-            if (controlFd_ < 0 || notifyFd_ < 0) {
-                if (controlFd_ >= 0)
-                    close(controlFd_);
-                if (notifyFd_ >= 0)
-                    close(notifyFd_);
-                controlFd_ = notifyFd_ = -1;
-            }
-        }
+        // A loopback address of its own, held as simulated phones hold theirs.
+        std::string error;
+        ASSERT_TRUE(addressLock_.take("", unsigned(getpid()), &error)) << error;
+        address_ = addressLock_.address();
+        controlFd_ = listenOn(address_, DEVLINK_SCAN_PORT);
+        notifyFd_ = listenOn(address_, DEVLINK_NOTIFY_PORT);
+        ASSERT_GE(notifyFd_, 0);
         ASSERT_GE(controlFd_, 0);
         if (!listenForNotifications) {
             close(notifyFd_);
@@ -196,6 +191,7 @@ private:
         close(fd);
     }
 
+    phonesim::PhoneAddress addressLock_;
     std::string address_;
     int controlFd_ = -1;
     int notifyFd_ = -1;
