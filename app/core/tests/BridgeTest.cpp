@@ -1,0 +1,206 @@
+// The session bridge against simulated phones through the real adb: the
+// statuses it posts for arrivals, authorisation, removal and no phone.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "PhoneSimFixture.h"
+#include "device/SvAndDevice.h"
+#include "device/SvAndDeviceInfo.h"
+#include "device/SvHandset.h"
+#include "platform/SvNotificationCenter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/* Every status the bridge posts, with the root state of its phone at that
+ * moment. */
+class Statuses {
+public:
+    Statuses()
+        : watch_(SvConnectStateChanged, SvDelivery::PostingThread, [this](const SvNotification &n) {
+              auto info = SvHandset::currentDeviceInfo();
+              std::lock_guard<std::mutex> lock(mutex_);
+              seen_.push_back({n.userInfo.value(SvConnectStatusKey).toUInt(), info && info->isRoot(),
+                               Clock::now()});
+              cv_.notify_all();
+          })
+    {
+    }
+    struct Seen {
+        unsigned status;
+        bool isRoot;
+        Clock::time_point at;
+    };
+    /* The first status `wanted` posted after position `from`. */
+    bool waitFor(unsigned wanted, size_t from = 0, int seconds = 20, Seen *found = nullptr)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            for (size_t i = from; i < seen_.size(); i++)
+                if (seen_[i].status == wanted) {
+                    if (found)
+                        *found = seen_[i];
+                    return true;
+                }
+            return false;
+        });
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_.size();
+    }
+    std::vector<Seen> all()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Seen> seen_;
+    SvObservation watch_;
+};
+
+class Bridge : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SvHandset::stopListenDevice();
+        SvHandset::setStatusLoopIntervalForTesting(0);
+    }
+    void start(int loopMs)
+    {
+        SvHandset::setStatusLoopIntervalForTesting(loopMs);
+        SvHandset::startListenDevice();
+    }
+};
+
+TEST_F(Bridge, AuthorisedRootedPhoneIsReadyWithRootAlreadyKnown)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    Statuses statuses;
+    start(60000);
+    Statuses::Seen ready{};
+    ASSERT_TRUE(statuses.waitFor(SvConnectReady, 0, 20, &ready));
+    EXPECT_TRUE(ready.isRoot) << "root state is set before the status goes out";
+    auto info = SvHandset::currentDeviceInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->serial().toStdString(), phone.serial());
+    EXPECT_EQ(info->manufacturer(), "Xiaomi");
+    EXPECT_EQ(info->romType(), SvRomXiaomi);
+    EXPECT_DOUBLE_EQ(info->versionDouble(), 10.0);
+    EXPECT_TRUE(SvHandset::currentDevice());
+    EXPECT_EQ(SvHandset::attachedDevices().size(), 1u);
+}
+
+TEST_F(Bridge, UnrootedPhoneIsReadyWithoutRoot)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.rooted = false;
+    sim.addPhone(options);
+    Statuses statuses;
+    start(60000);
+    Statuses::Seen ready{};
+    ASSERT_TRUE(statuses.waitFor(SvConnectReady, 0, 20, &ready));
+    EXPECT_FALSE(ready.isRoot);
+}
+
+TEST_F(Bridge, UnauthorisedPhoneBecomesReadyWithinOneLoopPassAfterAuthorising)
+{
+    constexpr int kLoopMs = 1000;
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.authorized = false;
+    auto &phone = sim.addPhone(options);
+    Statuses statuses;
+    start(kLoopMs);
+    ASSERT_TRUE(statuses.waitFor(SvConnectUnauthorized));
+    /* Repeated on the loop's passes while it holds. */
+    size_t after = statuses.count();
+    ASSERT_TRUE(statuses.waitFor(SvConnectUnauthorized, after));
+
+    size_t before = statuses.count();
+    auto authorised = Clock::now();
+    ASSERT_EQ(phone.control("authorize"), "ok");
+    Statuses::Seen ready{};
+    ASSERT_TRUE(statuses.waitFor(SvConnectReady, before, 20, &ready));
+    EXPECT_TRUE(ready.isRoot);
+    /* The listener's poll sees the flag within a listing; the next pass
+     * then posts ready (a pass includes the root check, about a second). */
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ready.at - authorised).count(),
+              kLoopMs + 5000);
+}
+
+TEST_F(Bridge, UnplugGivesNoDeviceAtOnceAndPlugGivesReadyAgain)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    Statuses statuses;
+    start(60000); /* the loop stays out of it: the statuses come from the listener */
+    ASSERT_TRUE(statuses.waitFor(SvConnectReady));
+
+    size_t before = statuses.count();
+    ASSERT_EQ(phone.control("unplug"), "ok");
+    ASSERT_TRUE(statuses.waitFor(SvConnectNoDevice, before, 15));
+    EXPECT_FALSE(SvHandset::currentDevice());
+    ASSERT_TRUE(SvHandset::currentDeviceInfo());
+    EXPECT_FALSE(SvHandset::currentDeviceInfo()->connected());
+    EXPECT_TRUE(SvHandset::attachedDevices().empty());
+
+    before = statuses.count();
+    ASSERT_EQ(phone.control("plug"), "ok");
+    ASSERT_TRUE(statuses.waitFor(SvConnectReady, before, 20));
+    EXPECT_TRUE(SvHandset::currentDevice());
+}
+
+TEST_F(Bridge, NoPhoneGivesNoDevice)
+{
+    phonesim::PhoneSimFixture sim;
+    Statuses statuses;
+    start(500);
+    ASSERT_TRUE(statuses.waitFor(SvConnectNoDevice));
+    for (const auto &seen : statuses.all())
+        EXPECT_EQ(seen.status, unsigned(SvConnectNoDevice));
+    EXPECT_FALSE(SvHandset::currentDeviceInfo());
+}
+
+TEST_F(Bridge, StopEndsTheLoopAndTheBridgeCanStartAgain)
+{
+    phonesim::PhoneSimFixture sim;
+    Statuses statuses;
+    start(200);
+    ASSERT_TRUE(statuses.waitFor(SvConnectNoDevice));
+    SvHandset::stopListenDevice();
+    size_t stopped = statuses.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(statuses.count(), stopped) << "nothing is posted after the stop";
+
+    sim.addPhone();
+    SvHandset::startListenDevice();
+    ASSERT_TRUE(statuses.waitFor(SvConnectReady, stopped));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
+    setenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8().constData(), 1);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
