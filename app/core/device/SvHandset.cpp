@@ -197,6 +197,13 @@ bool SvHandset::deviceIsRoot(const SvAndDeviceInfo &info)
     return AnDeviceIsRoot(info.baseInfo());
 }
 
+int SvHandset::phonesWithDebuggingOff()
+{
+    int mtp = AnGetMtpCount();
+    int adb = AdbGetPhoneCount();
+    return mtp > adb ? mtp - adb : 0;
+}
+
 std::shared_ptr<SvAndDevice> SvHandset::currentDevice()
 {
     std::lock_guard<std::mutex> lock(bridge().mutex);

@@ -31,6 +31,9 @@ public:
     static bool isAllDevOpenDBG();
     static int refreshDeviceList();
     static bool deviceIsRoot(const SvAndDeviceInfo &info);
+    /* How many phones are on USB with debugging off: MTP devices beyond
+     * the phones adb lists. */
+    static int phonesWithDebuggingOff();
 
     /* The phone of the most recent callback (none after its removal), and
      * the view of its record (kept after removal). */
