@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include "device/SvAndDevice.h"
 #include "device/SvAndDeviceInfo.h"
 #include "device/SvHandset.h"
+#include "device/SvProgress.h"
 #include "platform/SvNotificationCenter.h"
 
 namespace {
@@ -72,26 +76,30 @@ private:
     SvObservation watch_;
 };
 
-class Bridge : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        SvHandset::stopListenDevice();
-        SvHandset::setStatusLoopIntervalForTesting(0);
-    }
-    void start(int loopMs)
+/* The bridge for the span of a test; declared after the simulator so it
+ * stops before the phones and the adb server go away. */
+class RunningBridge {
+public:
+    explicit RunningBridge(int loopMs)
     {
         SvHandset::setStatusLoopIntervalForTesting(loopMs);
         SvHandset::startListenDevice();
     }
+    ~RunningBridge()
+    {
+        SvHandset::stopListenDevice();
+        SvHandset::setStatusLoopIntervalForTesting(0);
+    }
 };
+
+using Bridge = ::testing::Test;
 
 TEST_F(Bridge, AuthorisedRootedPhoneIsReadyWithRootAlreadyKnown)
 {
     phonesim::PhoneSimFixture sim;
     auto &phone = sim.addPhone();
     Statuses statuses;
-    start(60000);
+    RunningBridge bridge(60000);
     Statuses::Seen ready{};
     ASSERT_TRUE(statuses.waitFor(SvConnectReady, 0, 20, &ready));
     EXPECT_TRUE(ready.isRoot) << "root state is set before the status goes out";
@@ -112,7 +120,7 @@ TEST_F(Bridge, UnrootedPhoneIsReadyWithoutRoot)
     options.rooted = false;
     sim.addPhone(options);
     Statuses statuses;
-    start(60000);
+    RunningBridge bridge(60000);
     Statuses::Seen ready{};
     ASSERT_TRUE(statuses.waitFor(SvConnectReady, 0, 20, &ready));
     EXPECT_FALSE(ready.isRoot);
@@ -126,7 +134,7 @@ TEST_F(Bridge, UnauthorisedPhoneBecomesReadyWithinOneLoopPassAfterAuthorising)
     options.authorized = false;
     auto &phone = sim.addPhone(options);
     Statuses statuses;
-    start(kLoopMs);
+    RunningBridge bridge(kLoopMs);
     ASSERT_TRUE(statuses.waitFor(SvConnectUnauthorized));
     /* Repeated on the loop's passes while it holds. */
     size_t after = statuses.count();
@@ -149,7 +157,7 @@ TEST_F(Bridge, UnplugGivesNoDeviceAtOnceAndPlugGivesReadyAgain)
     phonesim::PhoneSimFixture sim;
     auto &phone = sim.addPhone();
     Statuses statuses;
-    start(60000); /* the loop stays out of it: the statuses come from the listener */
+    RunningBridge bridge(60000); /* the loop stays out of it: the statuses come from the listener */
     ASSERT_TRUE(statuses.waitFor(SvConnectReady));
 
     size_t before = statuses.count();
@@ -170,7 +178,7 @@ TEST_F(Bridge, NoPhoneGivesNoDevice)
 {
     phonesim::PhoneSimFixture sim;
     Statuses statuses;
-    start(500);
+    RunningBridge bridge(500);
     ASSERT_TRUE(statuses.waitFor(SvConnectNoDevice));
     for (const auto &seen : statuses.all())
         EXPECT_EQ(seen.status, unsigned(SvConnectNoDevice));
@@ -181,7 +189,7 @@ TEST_F(Bridge, StopEndsTheLoopAndTheBridgeCanStartAgain)
 {
     phonesim::PhoneSimFixture sim;
     Statuses statuses;
-    start(200);
+    RunningBridge bridge(200);
     ASSERT_TRUE(statuses.waitFor(SvConnectNoDevice));
     SvHandset::stopListenDevice();
     size_t stopped = statuses.count();
@@ -191,6 +199,85 @@ TEST_F(Bridge, StopEndsTheLoopAndTheBridgeCanStartAgain)
     sim.addPhone();
     SvHandset::startListenDevice();
     ASSERT_TRUE(statuses.waitFor(SvConnectReady, stopped));
+}
+
+/* Counts progress calls; answers `answer` from the call numbered `stopAt` on. */
+class ProgressCounter : public SvProgressTarget {
+public:
+    explicit ProgressCounter(int stopAt = -1) : stopAt_(stopAt) {}
+    int progressCall(int64_t done, int64_t total) override
+    {
+        calls++;
+        lastDone = done;
+        lastTotal = total;
+        return stopAt_ >= 0 && calls > stopAt_ ? 1 : 0;
+    }
+    int calls = 0;
+    int64_t lastDone = -1, lastTotal = -1;
+
+private:
+    int stopAt_;
+};
+
+void writeHostFile(const std::string &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readHostFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST_F(Bridge, DeviceOfTheReadyPhonePreparesLooksUpPullsAndLists)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    QByteArray content(300 * 1024, 'p');
+    writeHostFile(phone.hostPath("/sdcard/Download/notes.bin"), content);
+    Statuses statuses;
+    RunningBridge bridge(60000);
+    ASSERT_TRUE(statuses.waitFor(SvConnectReady));
+    std::shared_ptr<SvAndDevice> device = SvHandset::currentDevice();
+    ASSERT_TRUE(device);
+    ASSERT_EQ(device->initialize(), 0);
+    EXPECT_EQ(device->baseInfo()->serial().toStdString(), phone.serial());
+
+    QString contacts;
+    EXPECT_EQ(device->contactDbPath(&contacts), 0);
+    EXPECT_TRUE(contacts.endsWith(".db")) << contacts.toStdString();
+    int64_t size = 0;
+    EXPECT_EQ(device->fileSize("/sdcard/Download/notes.bin", &size), 0);
+    EXPECT_EQ(size, content.size());
+
+    QTemporaryDir work;
+    QString local = work.path() + "/notes.bin";
+    ProgressCounter progress;
+    ASSERT_EQ(device->pullFile("/sdcard/Download/notes.bin", local, &progress), 0);
+    EXPECT_EQ(readHostFile(local), content);
+    EXPECT_GT(progress.calls, 0);
+    EXPECT_EQ(progress.lastDone, content.size());
+    EXPECT_EQ(progress.lastTotal, content.size());
+
+    /* A target that asks to stop ends the pull; the earlier copy at the
+     * local path was removed first, so no stale copy passes for this one. */
+    ProgressCounter stopping(0);
+    EXPECT_EQ(device->pullFile("/sdcard/Download/notes.bin", local, &stopping), -88);
+    EXPECT_FALSE(QFileInfo::exists(local));
+    /* Without a target the pull goes on. */
+    EXPECT_EQ(device->pullFile("/sdcard/Download/notes.bin", local, nullptr), 0);
+
+    QVector<MediaInfo> photos = device->listPhotos();
+    auto camera = std::find_if(photos.begin(), photos.end(), [](const MediaInfo &m) {
+        return m.path == "/sdcard/DCIM/Camera/IMG_20240101_120000.jpg";
+    });
+    ASSERT_NE(camera, photos.end()) << photos.size();
+    EXPECT_EQ(camera->name, "IMG_20240101_120000.jpg");
+    EXPECT_GT(camera->size, 0u);
 }
 
 } // namespace
