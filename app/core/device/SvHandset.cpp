@@ -135,6 +135,53 @@ void statusLoop()
     }
 }
 
+/* The current phone's status after it arrived or became current. */
+void announceCurrent(const std::shared_ptr<SvAndDeviceInfo> &info)
+{
+    if (!info->authorized()) {
+        SV_LOG(QStringLiteral("No authorized"));
+        post(SvConnectUnauthorized);
+        return;
+    }
+    becomeReady(info);
+}
+
+/* A removal concerns the status only when it is the current phone's: the
+ * phone arrived last among those still attached then becomes current (as
+ * if it had just arrived), and with none left there is no device. */
+void phoneRemoved(AndBaseInfo *record)
+{
+    std::shared_ptr<SvAndDeviceInfo> next;
+    {
+        BridgeState &s = bridge();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto known = std::find_if(s.attached.begin(), s.attached.end(),
+                                  [&](const auto &phone) { return phone->baseInfo() == record; });
+        if (known != s.attached.end())
+            s.attached.erase(known);
+        bool current = !s.deviceInfo || s.deviceInfo->baseInfo() == record;
+        if (!current) {
+            SV_LOG(QStringLiteral("another phone left"));
+            return;
+        }
+        if (s.attached.empty()) {
+            s.status = AN_DEVICE_REMOVED;
+            s.deviceInfo = std::make_shared<SvAndDeviceInfo>(record);
+            s.device.reset();
+        } else {
+            next = s.attached.back();
+            s.status = AN_DEVICE_ARRIVED;
+            s.deviceInfo = next;
+            s.device = std::make_shared<SvAndDevice>(next->baseInfo());
+        }
+    }
+    if (!next) {
+        post(SvConnectNoDevice);
+        return;
+    }
+    announceCurrent(next);
+}
+
 } // namespace
 
 void SvHandset::startListenDevice()
@@ -225,34 +272,24 @@ std::vector<std::shared_ptr<SvAndDeviceInfo>> SvHandset::attachedDevices()
 void SvHandset::deviceNotificationCall(AndBaseInfo *record, int code)
 {
     SV_LOG(QStringLiteral("status=(%1)").arg(code));
+    if (code == AN_DEVICE_REMOVED) {
+        phoneRemoved(record);
+        return;
+    }
     auto info = std::make_shared<SvAndDeviceInfo>(record);
     {
         BridgeState &s = bridge();
         std::lock_guard<std::mutex> lock(s.mutex);
         s.status = code;
         s.deviceInfo = info;
-        auto known = std::find_if(s.attached.begin(), s.attached.end(),
-                                  [&](const auto &phone) { return phone->baseInfo() == record; });
-        if (known != s.attached.end())
-            s.attached.erase(known);
+        s.device = std::make_shared<SvAndDevice>(record);
         if (code == AN_DEVICE_ARRIVED)
             s.attached.push_back(info);
-        /* No device object for a phone that has gone. */
-        s.device = code == AN_DEVICE_REMOVED ? nullptr : std::make_shared<SvAndDevice>(record);
-    }
-    if (code == AN_DEVICE_REMOVED) {
-        post(SvConnectNoDevice);
-        return;
     }
     if (code != AN_DEVICE_ARRIVED)
         return;
     SvWebLog::addUserLogWithId(kEventPhoneArrived, 0);
-    if (!info->authorized()) {
-        SV_LOG(QStringLiteral("No authorized"));
-        post(SvConnectUnauthorized);
-        return;
-    }
-    becomeReady(info);
+    announceCurrent(info);
 }
 
 void SvHandset::setStatusLoopIntervalForTesting(int milliseconds)

@@ -4,7 +4,8 @@
 /* The session bridge: runs the device listener and a status loop on the
  * background queue and turns what they see into one connection status,
  * posted as SvConnectStateChanged (see SvConnectState.h) from their
- * threads. It keeps the phone of the most recent listener callback. */
+ * threads. The status is the current phone's: the one that arrived last
+ * among those attached. */
 
 #include <memory>
 #include <vector>
@@ -35,8 +36,8 @@ public:
      * the phones adb lists. */
     static int phonesWithDebuggingOff();
 
-    /* The phone of the most recent callback (none after its removal), and
-     * the view of its record (kept after removal). */
+    /* The current phone's device object (none once no phone is left), and
+     * the view of its record (kept after its removal). */
     static std::shared_ptr<SvAndDevice> currentDevice();
     static std::shared_ptr<SvAndDeviceInfo> currentDeviceInfo();
     /* Every phone announced and not yet removed, in order of arrival. */

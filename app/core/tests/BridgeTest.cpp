@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "PhoneSimFixture.h"
@@ -58,6 +59,17 @@ public:
             return false;
         });
     }
+    /* Waits until `wanted` has been posted `times` times in all. */
+    bool waitForTimes(unsigned wanted, size_t times, int seconds = 20)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            size_t n = 0;
+            for (const Seen &seen : seen_)
+                n += seen.status == wanted;
+            return n >= times;
+        });
+    }
     size_t count()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -93,6 +105,18 @@ public:
 };
 
 using Bridge = ::testing::Test;
+
+/* Waits until the bridge lists `count` phones, each ready or not. */
+bool WaitForAttached(size_t count, int seconds = 20)
+{
+    auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        if (SvHandset::attachedDevices().size() == count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
 
 TEST_F(Bridge, AuthorisedRootedPhoneIsReadyWithRootAlreadyKnown)
 {
@@ -172,6 +196,58 @@ TEST_F(Bridge, UnplugGivesNoDeviceAtOnceAndPlugGivesReadyAgain)
     ASSERT_EQ(phone.control("plug"), "ok");
     ASSERT_TRUE(statuses.waitFor(SvConnectReady, before, 20));
     EXPECT_TRUE(SvHandset::currentDevice());
+}
+
+TEST_F(Bridge, RemovalOfAnotherPhoneLeavesTheCurrentOneReady)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &first = sim.addPhone();
+    auto &second = sim.addPhone();
+    Statuses statuses;
+    RunningBridge bridge(60000);
+    /* Both arrivals announced ready: nothing of them is still on its way. */
+    ASSERT_TRUE(statuses.waitForTimes(SvConnectReady, 2));
+    ASSERT_TRUE(WaitForAttached(2));
+    std::string current = SvHandset::currentDeviceInfo()->serial().toStdString();
+    auto &other = current == first.serial() ? second : first;
+    auto &currentPhone = current == first.serial() ? first : second;
+
+    /* Not the current phone: the status stays, the phone leaves the list. */
+    size_t before = statuses.count();
+    ASSERT_EQ(other.control("unplug"), "ok");
+    ASSERT_TRUE(WaitForAttached(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (size_t i = before; i < statuses.all().size(); i++)
+        EXPECT_NE(statuses.all()[i].status, unsigned(SvConnectNoDevice));
+    EXPECT_EQ(SvHandset::currentDeviceInfo()->serial().toStdString(), currentPhone.serial());
+    EXPECT_TRUE(SvHandset::currentDevice());
+
+    /* The current phone: none is left. */
+    before = statuses.count();
+    ASSERT_EQ(currentPhone.control("unplug"), "ok");
+    ASSERT_TRUE(statuses.waitFor(SvConnectNoDevice, before, 15));
+}
+
+TEST_F(Bridge, RemovalOfTheCurrentPhoneMakesTheOtherCurrent)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &first = sim.addPhone();
+    auto &second = sim.addPhone();
+    Statuses statuses;
+    RunningBridge bridge(60000);
+    /* Both arrivals announced ready: nothing of them is still on its way. */
+    ASSERT_TRUE(statuses.waitForTimes(SvConnectReady, 2));
+    ASSERT_TRUE(WaitForAttached(2));
+    std::string current = SvHandset::currentDeviceInfo()->serial().toStdString();
+    auto &other = current == first.serial() ? second : first;
+    auto &currentPhone = current == first.serial() ? first : second;
+
+    size_t before = statuses.count();
+    ASSERT_EQ(currentPhone.control("unplug"), "ok");
+    ASSERT_TRUE(statuses.waitFor(SvConnectReady, before, 15));
+    EXPECT_EQ(SvHandset::currentDeviceInfo()->serial().toStdString(), other.serial());
+    for (size_t i = before; i < statuses.all().size(); i++)
+        EXPECT_NE(statuses.all()[i].status, unsigned(SvConnectNoDevice));
 }
 
 TEST_F(Bridge, NoPhoneGivesNoDevice)
