@@ -38,6 +38,7 @@ struct BridgeState {
     bool stopping = false;
     int runningTasks = 0;
     int intervalMs = kDefaultIntervalMs;
+    bool (*debuggingCheck)() = nullptr;
 };
 
 BridgeState &bridge()
@@ -82,7 +83,12 @@ void statusPass()
     if (current == kAuthorised)
         return;
     SV_LOG(QStringLiteral("AnIsAllDevOpenDBG---start"));
-    if (!SvHandset::isAllDevOpenDBG()) {
+    bool (*check)() = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(bridge().mutex);
+        check = bridge().debuggingCheck;
+    }
+    if (!(check ? check() : SvHandset::isAllDevOpenDBG())) {
         SV_LOG(QStringLiteral("AnIsAllDevOpenDBG---NO"));
         post(SvConnectDebugOff);
         return;
@@ -296,4 +302,10 @@ void SvHandset::setStatusLoopIntervalForTesting(int milliseconds)
 {
     std::lock_guard<std::mutex> lock(bridge().mutex);
     bridge().intervalMs = milliseconds > 0 ? milliseconds : kDefaultIntervalMs;
+}
+
+void SvHandset::setDebuggingCheckForTesting(bool (*check)())
+{
+    std::lock_guard<std::mutex> lock(bridge().mutex);
+    bridge().debuggingCheck = check;
 }

@@ -49,6 +49,10 @@ public:
     /* Tests shorten the status loop's pause (milliseconds; 0 restores
      * 5 seconds). */
     static void setStatusLoopIntervalForTesting(int milliseconds);
+    /* Tests answer the status loop's debugging check themselves (no MTP
+     * device can be opened on a simulated bus); nullptr restores
+     * isAllDevOpenDBG. */
+    static void setDebuggingCheckForTesting(bool (*check)());
 };
 
 #endif

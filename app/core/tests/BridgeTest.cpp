@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -259,6 +260,34 @@ TEST_F(Bridge, NoPhoneGivesNoDevice)
     for (const auto &seen : statuses.all())
         EXPECT_EQ(seen.status, unsigned(SvConnectNoDevice));
     EXPECT_FALSE(SvHandset::currentDeviceInfo());
+}
+
+std::atomic<bool> s_debuggingOn{true};
+
+TEST_F(Bridge, PhoneWithDebuggingOffGivesDebugOffOnEveryPassUntilSwitchedOn)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions off;
+    off.debugging = false;
+    off.connect = false;
+    auto &phone = sim.addPhone(off);
+    s_debuggingOn = false;
+    SvHandset::setDebuggingCheckForTesting([] { return s_debuggingOn.load(); });
+    Statuses statuses;
+    {
+        RunningBridge bridge(300);
+        ASSERT_TRUE(statuses.waitForTimes(SvConnectDebugOff, 2));
+        for (const auto &seen : statuses.all())
+            EXPECT_EQ(seen.status, unsigned(SvConnectDebugOff));
+
+        /* The user switches debugging on: the phone arrives through adb. */
+        ASSERT_EQ(phone.control("debugging on"), "ok");
+        sim.adb().connect(phone.serial());
+        s_debuggingOn = true;
+        size_t before = statuses.count();
+        ASSERT_TRUE(statuses.waitFor(SvConnectReady, before, 20));
+    }
+    SvHandset::setDebuggingCheckForTesting(nullptr);
 }
 
 TEST_F(Bridge, StopEndsTheLoopAndTheBridgeCanStartAgain)
