@@ -83,7 +83,7 @@ QVariant toVariant(plist_t node)
     }
 }
 
-/* The merged dictionary, or nullopt-like empty state when no file. */
+/* The merged dictionary, read on first use and on refresh. */
 struct ConfigState {
     QMutex mutex;
     bool loaded = false;
@@ -112,9 +112,9 @@ QVariantMap readMerged(bool *available)
     if (plist_get_node_type(root) != PLIST_DICT)
         return {};
     *available = true;
-    QVariantMap file_ = dictionaryToMap(root);
-    QVariantMap merged = file_.value(QStringLiteral("Base Info")).toMap();
-    QVariantMap site = file_.value(merged.value(QStringLiteral("Site")).toString()).toMap();
+    QVariantMap sections = dictionaryToMap(root);
+    QVariantMap merged = sections.value(QStringLiteral("Base Info")).toMap();
+    QVariantMap site = sections.value(merged.value(QStringLiteral("Site")).toString()).toMap();
     QVariantMap language = site.value(SvCommon::languageString()).toMap();
     for (auto it = language.cbegin(); it != language.cend(); ++it)
         merged.insert(it.key(), it.value());
