@@ -10,9 +10,11 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "AndListenerTracking.h"
 #include "ListenerState.h"
 #include "MtpProbe.h"
 
@@ -23,26 +25,15 @@ HANDSET_API int done = 0;
 HANDSET_API libusb_device_handle *handle = nullptr;
 }
 
+using handset::KnownPhone;
+using handset::ListenerState;
+
 namespace {
 
-struct KnownPhone {
-    AndBaseInfo *info;
-    bool leaving; /* its removal is being announced */
-};
-
-std::mutex s_listMutex; /* guards s_an_list */
-std::vector<KnownPhone> s_an_list;
-std::atomic<AnDeviceCallback> s_call{nullptr};
-std::atomic<unsigned char> s_RefreshPhoneListAddFlag{0};
-
-/* Helper threads (refreshes, polls) are counted so a stop can wait for
- * them; a stop also raises the generation, which ends the polls. */
-std::mutex s_helperMutex;
-std::condition_variable s_helperCv;
-int s_helpers = 0;
-std::atomic<unsigned> s_generation{0};
-bool s_listening = false; /* StartListen runs; guarded by s_helperMutex */
-std::atomic<bool> s_hotplugRegistered{false};
+ListenerState &state()
+{
+    return handset::TheListenerState();
+}
 
 bool LoopShouldRun()
 {
@@ -52,20 +43,20 @@ bool LoopShouldRun()
 void StartHelper(std::function<void()> work)
 {
     {
-        std::lock_guard<std::mutex> lock(s_helperMutex);
-        s_helpers++;
+        std::lock_guard<std::mutex> lock(state().helperMutex);
+        state().helpers++;
     }
     std::thread([work = std::move(work)] {
         work();
-        std::lock_guard<std::mutex> lock(s_helperMutex);
-        s_helpers--;
-        s_helperCv.notify_all();
+        std::lock_guard<std::mutex> lock(state().helperMutex);
+        state().helpers--;
+        state().helperCv.notify_all();
     }).detach();
 }
 
 void Announce(AndBaseInfo *info, int code)
 {
-    AnDeviceCallback call = s_call.load();
+    AnDeviceCallback call = state().callback.load();
     if (call)
         call(info, code);
 }
@@ -76,14 +67,6 @@ void Announce(AndBaseInfo *info, int code)
 AndBaseInfo *NewRecord(const AndBaseInfo &listed)
 {
     return new AndBaseInfo(listed);
-}
-
-bool KnownLocked(const char *serial)
-{
-    for (const KnownPhone &phone : s_an_list)
-        if (strncmp(phone.info->serial, serial, sizeof phone.info->serial) == 0)
-            return true;
-    return false;
 }
 
 /* One adb listing; an empty vector when adb lists no phone. */
@@ -102,8 +85,8 @@ std::vector<AndBaseInfo> ListPhones()
 /* Polls an unauthorised phone until it authorises the computer or leaves. */
 void RereshInfoThread(AndBaseInfo *info)
 {
-    unsigned generation = s_generation.load();
-    while (info->present && !info->authorized && s_generation.load() == generation) {
+    unsigned generation = state().generation.load();
+    while (info->present && !info->authorized && state().generation.load() == generation) {
         AdbRereshDevInfo(info);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -144,26 +127,132 @@ void RunEventLoop()
     }
 }
 
+/* USB listening could not start: phones are still followed through adb's
+ * device tracking until the stop; the result tells that USB was missing. */
+int WithoutUsb(bool followsAdb)
+{
+    while (followsAdb && LoopShouldRun())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 1;
+}
+
 /* Marks StartListen as running for the span of one call. */
 struct ListeningScope {
     ListeningScope()
     {
-        std::lock_guard<std::mutex> lock(s_helperMutex);
-        s_listening = true;
+        std::lock_guard<std::mutex> lock(state().helperMutex);
+        state().listening = true;
     }
     ~ListeningScope()
     {
-        std::lock_guard<std::mutex> lock(s_helperMutex);
-        s_listening = false;
-        s_helperCv.notify_all();
+        std::lock_guard<std::mutex> lock(state().helperMutex);
+        state().listening = false;
+        state().helperCv.notify_all();
     }
 };
+
+/* What became of a listed phone offered for announcement. */
+enum class Offer { Announced, Known, StillLeaving };
+
+/* Announces a listed phone unless it is known already (one record per
+ * phone, whichever source saw it first). */
+Offer AnnounceIfNew(const AndBaseInfo &listed)
+{
+    AndBaseInfo *info = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(state().listMutex);
+        for (const KnownPhone &phone : state().known)
+            if (strncmp(phone.info->serial, listed.serial, sizeof listed.serial) == 0)
+                return phone.leaving ? Offer::StillLeaving : Offer::Known;
+        info = NewRecord(listed);
+        state().known.push_back({info, false});
+    }
+    AdbRereshDevInfo(info);
+    if (info->present && !info->authorized)
+        StartAuthorisationPoll(info);
+    Announce(info, AN_DEVICE_ARRIVED);
+    return Offer::Announced;
+}
+
+/* Announces the removal of every known phone whose serial is not listed;
+ * a phone whose removal is already being announced is left to that. */
+void AnnounceGone(const std::vector<std::string> &listedSerials)
+{
+    std::vector<AndBaseInfo *> gone;
+    {
+        std::lock_guard<std::mutex> lock(state().listMutex);
+        for (KnownPhone &phone : state().known) {
+            if (phone.leaving)
+                continue;
+            bool stillListed = false;
+            for (const std::string &serial : listedSerials)
+                if (strncmp(serial.c_str(), phone.info->serial, sizeof phone.info->serial) == 0)
+                    stillListed = true;
+            if (!stillListed) {
+                phone.leaving = true;
+                gone.push_back(phone.info);
+            }
+        }
+    }
+    for (AndBaseInfo *info : gone) {
+        info->present = 0;
+        Announce(info, AN_DEVICE_REMOVED);
+        /* Taken off the list only after the host has been told. */
+        std::lock_guard<std::mutex> lock(state().listMutex);
+        for (auto it = state().known.begin(); it != state().known.end(); ++it)
+            if (it->info == info) {
+                state().known.erase(it);
+                break;
+            }
+    }
+}
+
+std::vector<std::string> SerialsOf(const std::vector<AndBaseInfo> &listed)
+{
+    std::vector<std::string> serials;
+    for (const AndBaseInfo &phone : listed)
+        serials.emplace_back(phone.serial, strnlen(phone.serial, sizeof phone.serial));
+    return serials;
+}
+
+/* One list from adb's device tracking: removals first, then arrivals, so a
+ * phone that left and came back is announced in that order. An arrival
+ * whose earlier removal another thread is still announcing is offered
+ * again shortly. */
+void FollowTrackedList(const std::vector<handset::TrackedPhone> &tracked, unsigned generation)
+{
+    std::vector<std::string> serials;
+    for (const handset::TrackedPhone &phone : tracked)
+        serials.push_back(phone.serial);
+    AnnounceGone(serials);
+    for (const handset::TrackedPhone &phone : tracked) {
+        AndBaseInfo listed{};
+        snprintf(listed.serial, sizeof listed.serial, "%s", phone.serial.c_str());
+        listed.authorized = phone.authorized ? 1 : 0;
+        listed.present = 1;
+        for (int attempt = 0; attempt < 50 && state().generation.load() == generation; attempt++) {
+            if (AnnounceIfNew(listed) != Offer::StillLeaving)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+}
+
+void FollowAdbTracking()
+{
+    unsigned generation = state().generation.load();
+    handset::FollowAdbDevices(
+        [generation] { return state().generation.load() != generation || !LoopShouldRun(); },
+        [generation](const std::vector<handset::TrackedPhone> &tracked) {
+            FollowTrackedList(tracked, generation);
+        });
+}
 
 } // namespace
 
 AndListener::AndListener(AnDeviceCallback callback)
 {
-    s_call.store(callback);
+    state().callback.store(callback);
 }
 
 int AndListener::StartListen()
@@ -174,27 +263,30 @@ int AndListener::StartListen()
     AdbKillOtherADB();
     __atomic_store_n(&done, 0, __ATOMIC_SEQ_CST);
 
-    s_RefreshPhoneListAddFlag = 1;
+    state().addFlag = 1;
     for (const AndBaseInfo &listed : ListPhones()) {
         AndBaseInfo *info = NewRecord(listed);
         {
-            std::lock_guard<std::mutex> lock(s_listMutex);
-            s_an_list.push_back({info, false});
+            std::lock_guard<std::mutex> lock(state().listMutex);
+            state().known.push_back({info, false});
         }
         if (!info->authorized)
             StartAuthorisationPoll(info);
         Announce(info, AN_DEVICE_ARRIVED);
     }
+    bool followsAdb = state().followsAdb.load();
+    if (followsAdb)
+        StartHelper(FollowAdbTracking);
 
     int r = libusb_init(nullptr);
     if (r < 0) {
         printf("failed to initialise libusb: %s\n", libusb_error_name(r));
-        return 1;
+        return WithoutUsb(followsAdb);
     }
     if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
         printf("Hotplug capabilites are not supported on this platform\n");
         libusb_exit(nullptr);
-        return 1;
+        return WithoutUsb(followsAdb);
     }
     libusb_hotplug_callback_handle arrival = 0, departure = 0;
     r = libusb_hotplug_register_callback(nullptr, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED,
@@ -204,7 +296,7 @@ int AndListener::StartListen()
     if (r != LIBUSB_SUCCESS) {
         fprintf(stderr, "Error registering callback 0\n");
         libusb_exit(nullptr);
-        return 1;
+        return WithoutUsb(followsAdb);
     }
     r = libusb_hotplug_register_callback(nullptr, LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
                                          LIBUSB_HOTPLUG_NO_FLAGS, LIBUSB_HOTPLUG_MATCH_ANY,
@@ -214,12 +306,12 @@ int AndListener::StartListen()
         fprintf(stderr, "Error registering callback 1\n");
         libusb_hotplug_deregister_callback(nullptr, arrival);
         libusb_exit(nullptr);
-        return 1;
+        return WithoutUsb(followsAdb);
     }
 
-    s_hotplugRegistered = true;
+    state().hotplugRegistered = true;
     RunEventLoop();
-    s_hotplugRegistered = false;
+    state().hotplugRegistered = false;
 
     libusb_hotplug_deregister_callback(nullptr, arrival);
     libusb_hotplug_deregister_callback(nullptr, departure);
@@ -233,7 +325,7 @@ int AndListener::StartListen()
 
 void AndListener::RefreshPhonelistAddThread()
 {
-    s_RefreshPhoneListAddFlag = 0;
+    state().addFlag = 0;
     std::vector<AndBaseInfo> listed;
     for (int attempt = 0; attempt < 10; attempt++) {
         listed = ListPhones();
@@ -241,21 +333,9 @@ void AndListener::RefreshPhonelistAddThread()
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    for (const AndBaseInfo &phone : listed) {
-        AndBaseInfo *info = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(s_listMutex);
-            if (KnownLocked(phone.serial))
-                continue;
-            info = NewRecord(phone);
-            s_an_list.push_back({info, false});
-        }
-        AdbRereshDevInfo(info);
-        if (info->present && !info->authorized)
-            StartAuthorisationPoll(info);
-        Announce(info, AN_DEVICE_ARRIVED);
-        s_RefreshPhoneListAddFlag = 1;
-    }
+    for (const AndBaseInfo &phone : listed)
+        if (AnnounceIfNew(phone) == Offer::Announced)
+            state().addFlag = 1;
 }
 
 void AndListener::RefreshPhonelistDelThread()
@@ -263,40 +343,24 @@ void AndListener::RefreshPhonelistDelThread()
     std::vector<AndBaseInfo> listed = ListPhones();
     if (listed.empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-
-    std::vector<AndBaseInfo *> gone;
-    {
-        std::lock_guard<std::mutex> lock(s_listMutex);
-        for (KnownPhone &phone : s_an_list) {
-            if (phone.leaving)
-                continue;
-            bool stillListed = false;
-            for (const AndBaseInfo &now : listed)
-                if (strncmp(now.serial, phone.info->serial, sizeof now.serial) == 0)
-                    stillListed = true;
-            if (!stillListed) {
-                phone.leaving = true;
-                gone.push_back(phone.info);
-            }
-        }
-    }
-    for (AndBaseInfo *info : gone) {
-        info->present = 0;
-        Announce(info, AN_DEVICE_REMOVED);
-        /* Taken off the list only after the host has been told. */
-        std::lock_guard<std::mutex> lock(s_listMutex);
-        for (auto it = s_an_list.begin(); it != s_an_list.end(); ++it)
-            if (it->info == info) {
-                s_an_list.erase(it);
-                break;
-            }
-    }
+    AnnounceGone(SerialsOf(listed));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+handset::ListenerState &handset::TheListenerState()
+{
+    static ListenerState s;
+    return s;
 }
 
 bool handset::ListenerReceivesHotplug()
 {
-    return s_hotplugRegistered;
+    return state().hotplugRegistered;
+}
+
+void handset::SetListenerFollowsAdb(bool follow)
+{
+    state().followsAdb = follow;
 }
 
 extern "C" HANDSET_API int AnStartListenDevice(AnDeviceCallback callback)
@@ -309,17 +373,17 @@ extern "C" HANDSET_API int AnStartListenDevice(AnDeviceCallback callback)
 extern "C" HANDSET_API void AnStopListenDevice(void)
 {
     __atomic_store_n(&done, 2, __ATOMIC_SEQ_CST);
-    s_generation++;
-    std::unique_lock<std::mutex> lock(s_helperMutex);
-    s_helperCv.wait(lock, [] { return !s_listening && s_helpers == 0; });
+    state().generation++;
+    std::unique_lock<std::mutex> lock(state().helperMutex);
+    state().helperCv.wait(lock, [] { return !state().listening && state().helpers == 0; });
     lock.unlock();
-    std::lock_guard<std::mutex> listLock(s_listMutex);
-    s_an_list.clear();
+    std::lock_guard<std::mutex> listLock(state().listMutex);
+    state().known.clear();
 }
 
 extern "C" HANDSET_API int AnRefreshDeviceList(void)
 {
-    if (s_RefreshPhoneListAddFlag)
+    if (state().addFlag)
         StartHelper(AndListener::RefreshPhonelistAddThread);
     return 0;
 }

@@ -2,8 +2,9 @@
 #define HANDSET_ANDLISTENER_H
 
 /* The device listener: follows phones arriving and leaving (adb's listing,
- * looked at again on every USB hot-plug event) and tells the host through
- * one callback.
+ * looked at again on every USB hot-plug event, and adb's own device
+ * tracking, which also sees phones reached over TCP) and tells the host
+ * through one callback, once per arrival and once per removal.
  *
  * Records handed to the callback belong to the listener and keep their
  * address for the life of the process: a record announced removed stays
@@ -26,9 +27,10 @@ extern "C" {
 
 struct libusb_device_handle;
 
-/* Stores the callback, announces the phones adb lists now, then runs the
- * USB hot-plug loop in the calling thread. Returns 1 when USB listening
- * could not start; otherwise returns only after AnStopListenDevice. */
+/* Stores the callback, announces the phones adb lists now, then follows
+ * adb's device tracking and runs the USB hot-plug loop in the calling
+ * thread. Returns only after AnStopListenDevice: 1 when USB listening could
+ * not start (phones were then followed through adb alone), else 0. */
 HANDSET_API int AnStartListenDevice(AnDeviceCallback callback);
 
 /* Ends the listening started by AnStartListenDevice: the event loop stops,

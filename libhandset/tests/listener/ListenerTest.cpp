@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DeviceTestSupport.h"
+#include "AndListenerTracking.h"
 #include "ListenerState.h"
 #include "MtpProbe.h"
 #include "handset/handset.h"
@@ -169,6 +170,7 @@ private:
 class ListenerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { handset::SetMtpDeviceProbe(ProbeWithSimulatedAnswers); }
+    void TearDown() override { handset::SetListenerFollowsAdb(true); }
     Announcements &announced = Announcements::Instance();
 };
 
@@ -211,6 +213,8 @@ TEST_F(ListenerTest, UnauthorisedPhoneFlipsToAuthorisedInPlaceWithoutAnotherCall
 
 TEST_F(ListenerTest, ArrivalOfNonPhoneAnnouncesNothingAndClearsTheAddFlag)
 {
+    /* The USB path alone: adb's tracking would announce the second phone. */
+    handset::SetListenerFollowsAdb(false);
     phonesim::PhoneSimFixture sim;
     sim.addPhone();
     UsbBus bus;
@@ -281,6 +285,84 @@ TEST_F(ListenerTest, DebuggingCheckCountsMtpDevicesAgainstAdbPhones)
 
     sim.addPhone(); /* a phone with debugging on: MTP 1, adb 1 */
     EXPECT_TRUE(AnIsAllDevOpenDBG());
+}
+
+TEST_F(ListenerTest, PhoneOverTcpIsFollowedThroughAdbTrackingWithoutUsbEvents)
+{
+    phonesim::PhoneSimFixture sim;
+    UsbBus bus;
+    RunningListener listener;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(announced.Snapshot().empty());
+
+    auto &phone = sim.addPhone();
+    ASSERT_TRUE(announced.WaitCount(1));
+    AndBaseInfo *first = announced.Snapshot()[0].first;
+    EXPECT_EQ(announced.Snapshot()[0].second, AN_DEVICE_ARRIVED);
+    EXPECT_EQ(phone.serial(), first->serial);
+    EXPECT_EQ(first->authorized, 1);
+    EXPECT_STREQ(first->model, "Redmi Note 8");
+
+    ASSERT_EQ(phone.control("unplug"), "ok");
+    ASSERT_TRUE(announced.WaitCount(2));
+    EXPECT_EQ(announced.Snapshot()[1].second, AN_DEVICE_REMOVED);
+    EXPECT_EQ(announced.Snapshot()[1].first, first);
+    EXPECT_EQ(first->present, 0);
+
+    ASSERT_EQ(phone.control("plug"), "ok");
+    ASSERT_TRUE(announced.WaitCount(3));
+    auto calls = announced.Snapshot();
+    EXPECT_EQ(calls[2].second, AN_DEVICE_ARRIVED);
+    EXPECT_NE(calls[2].first, first) << "a fresh record for the new arrival";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(announced.Snapshot().size(), 3u) << "each change announced once";
+}
+
+TEST_F(ListenerTest, ArrivalSeenOnUsbAndThroughAdbIsAnnouncedOnce)
+{
+    phonesim::PhoneSimFixture sim;
+    UsbBus bus;
+    RunningListener listener;
+    auto &phone = sim.addPhone();
+    bus.Add(kPhoneVendor, 0xff48, true);
+    ASSERT_TRUE(announced.WaitCount(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto calls = announced.Snapshot();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(phone.serial(), calls[0].first->serial);
+}
+
+TEST(AdbTracking, ListsPhonesInTheStatesAListingCounts)
+{
+    auto phones = handset::ParseTrackedDevices("127.0.0.1:5601\tdevice\n"
+                                               "emulator-5554\toffline\n"
+                                               "R58M\tunauthorized\n"
+                                               "broken line\n"
+                                               "\tdevice\n"
+                                               "X1\tdevice\r\n");
+    ASSERT_EQ(phones.size(), 3u);
+    EXPECT_EQ(phones[0].serial, "127.0.0.1:5601");
+    EXPECT_TRUE(phones[0].authorized);
+    EXPECT_EQ(phones[1].serial, "R58M");
+    EXPECT_FALSE(phones[1].authorized);
+    EXPECT_EQ(phones[2].serial, "X1");
+    EXPECT_TRUE(handset::ParseTrackedDevices("").empty());
+}
+
+TEST(AdbTracking, ServerPortFromTheEnvironment)
+{
+    const char *saved = getenv("ANDROID_ADB_SERVER_PORT");
+    std::string keep = saved ? saved : "";
+    const std::pair<const char *, int> cases[] = {{"12345", 12345}, {"", 5037}, {"abc", 5037},
+                                                  {"70000", 5037}, {"12x", 5037}};
+    for (const auto &[text, port] : cases) {
+        setenv("ANDROID_ADB_SERVER_PORT", text, 1);
+        EXPECT_EQ(handset::AdbServerPort(), port) << text;
+    }
+    if (saved)
+        setenv("ANDROID_ADB_SERVER_PORT", keep.c_str(), 1);
+    else
+        unsetenv("ANDROID_ADB_SERVER_PORT");
 }
 
 } // namespace

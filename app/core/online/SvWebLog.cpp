@@ -1,0 +1,5 @@
+#include "online/SvWebLog.h"
+
+void SvWebLog::addUserLogWithId(int, int, const QString &)
+{
+}
