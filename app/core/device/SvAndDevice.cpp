@@ -1,6 +1,5 @@
 #include "device/SvAndDevice.h"
 
-#include <QFile>
 
 #include <cstring>
 
@@ -107,7 +106,6 @@ int SvAndDevice::logsPath(QString *path)
 
 int SvAndDevice::pullFile(const QString &phonePath, const QString &localPath, SvProgressTarget *progress)
 {
-    QFile::remove(localPath);
     return device_->AnPullFile(utf8(phonePath).constData(), utf8(localPath).constData(),
                                pullFileProgressCall, progress);
 }

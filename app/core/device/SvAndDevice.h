@@ -43,7 +43,9 @@ public:
     int calendarDbPath(QString *path);
     int logsPath(QString *path);
 
-    /* A file at localPath is removed first. */
+    /* 0 once the whole file is at localPath. On any failure localPath keeps
+     * what it held before (an earlier good copy is never cut short); the
+     * result, not the file's presence, tells whether this pull succeeded. */
     int pullFile(const QString &phonePath, const QString &localPath, SvProgressTarget *progress);
     /* 0, kPullIncomplete or kPullFailed. */
     int pullWhatsDir(const QString &localFolder);

@@ -368,11 +368,11 @@ TEST_F(Bridge, DeviceOfTheReadyPhonePreparesLooksUpPullsAndLists)
     EXPECT_EQ(progress.lastDone, content.size());
     EXPECT_EQ(progress.lastTotal, content.size());
 
-    /* A target that asks to stop ends the pull; the earlier copy at the
-     * local path was removed first, so no stale copy passes for this one. */
+    /* A target that asks to stop ends the pull, and the earlier good copy
+     * at the local path stays whole. */
     ProgressCounter stopping(0);
     EXPECT_EQ(device->pullFile("/sdcard/Download/notes.bin", local, &stopping), -88);
-    EXPECT_FALSE(QFileInfo::exists(local));
+    EXPECT_EQ(readHostFile(local), content);
     /* Without a target the pull goes on. */
     EXPECT_EQ(device->pullFile("/sdcard/Download/notes.bin", local, nullptr), 0);
 
