@@ -383,8 +383,13 @@ bool walkFlac(StreamCursor& c, Carve& out) {
     info.channels = ((p[8 + 12] >> 1) & 7) + 1;
     info.bitsPerSample = (((p[8 + 12] & 1) << 4) | (p[8 + 13] >> 4)) + 1;
     info.totalSamples = (uint64_t{p[8 + 13] & 0x0Fu} << 32) | be32(p + 8 + 14);
+    // The frames after the metadata are read with this stream's own
+    // description: it is part of the walk's state.
+    uint64_t described = 0xcbf29ce484222325ULL;
+    for (size_t i = 8; i < 42; ++i) described = (described ^ p[i]) * 0x100000001b3ULL;
     uint64_t off = 4;
     for (;;) {
+        if (!c.step(off, described)) return false;
         p = c.at(off, 4);
         if (!p || (p[0] & 0x7F) == 127) return false;
         bool last = p[0] & 0x80;

@@ -61,6 +61,9 @@ bool walkPdf(StreamCursor& c, Carve& out) {
     uint64_t end = 0;
     uint64_t off = 0;
     constexpr uint64_t kSector = 512;
+    // Until a first end marker the walk only depends on where the file's
+    // 4 KiB blocks fall (zeroed blocks end it); after one it succeeds.
+    const uint32_t blockPhase = static_cast<uint32_t>(c.start() % 4096 / kSector);
     // Incremental updates are small: give up looking for a later marker
     // this far past the last one.
     constexpr uint64_t kTrailingSearch = 8u << 20;
@@ -68,6 +71,7 @@ bool walkPdf(StreamCursor& c, Carve& out) {
         // Check each sector boundary: zeroes or, once an end marker was
         // seen, a new file's header close the search.
         if (off % kSector == 0 && off > 0) {
+            if (end == 0 && !c.step(off, blockPhase)) return false;
             const uint8_t* head = c.at(off, kHeadBytes);
             if (!head) break;
             if (end > 0 && end <= off && startsKnownFile(head)) break;

@@ -7,22 +7,36 @@
 
 namespace testdisk {
 
-StreamCursor::StreamCursor(const CarveArea& area, uint64_t start, uint64_t limit)
-    : area_(&area), start_(start), limit_(limit) {}
+StreamCursor::StreamCursor(const CarveArea& area, uint64_t start, uint64_t limit, const uint8_t* preloaded,
+                           size_t preloadedSize)
+    : area_(&area), start_(start), limit_(limit), preloaded_(preloaded),
+      preloadedSize_(static_cast<size_t>(std::min<uint64_t>(preloadedSize, limit))) {}
 
 StreamCursor::StreamCursor(const uint8_t* data, size_t size) : memory_(data), limit_(size) {}
 
 const uint8_t* StreamCursor::at(uint64_t offset, size_t count) {
     if (count > kMaxSpan || offset > limit_ || count > limit_ - offset) return nullptr;
     if (memory_) return memory_ + offset;
+    // The scan's own read buffer serves most walks without a read.
+    if (offset + count <= preloadedSize_) return preloaded_ + offset;
     if (offset >= windowOffset_ && offset + count <= windowOffset_ + windowSize_) {
         return window_.data() + (offset - windowOffset_);
     }
-    if (window_.empty()) window_.resize(kWindow);
+    if (observer_ && !observer_->onRead()) {
+        windowSize_ = 0;
+        return nullptr;
+    }
+    // Reads grow while a walk moves on through the data and start small
+    // again after a jump: a walk that hops from atom to atom far apart
+    // reads a little at each, not a whole window.
+    bool movingOn = windowSize_ > 0 && offset >= windowOffset_ && offset <= windowOffset_ + windowSize_ + readSize_;
+    readSize_ = movingOn ? std::min(kWindow, readSize_ * 2) : kFirstRead;
     // Start the window a little before the request: walkers sometimes
     // step back a few bytes.
     uint64_t from = offset >= 4096 ? (offset - 4096) & ~uint64_t{511} : 0;
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kWindow, limit_ - from));
+    size_t need = static_cast<size_t>(offset - from) + count;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(readSize_, need), limit_ - from));
+    if (window_.size() < want) window_.resize(want);
     windowOffset_ = from;
     windowSize_ = area_->read(start_ + from, window_.data(), want);
     if (offset + count > windowOffset_ + windowSize_) {

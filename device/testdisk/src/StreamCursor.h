@@ -9,21 +9,43 @@ namespace testdisk {
 
 class CarveArea;
 
+// Follows a walk over the carve area as it goes (the carver gives one).
+class WalkObserver {
+public:
+    virtual ~WalkObserver() = default;
+    // False when the walk must give up at this step: the scan is stopping,
+    // or a failed walk already went on from this area offset in this state.
+    virtual bool onStep(uint64_t areaOffset, uint64_t state) = 0;
+    // False when the scan is stopping (asked before each read of the area).
+    virtual bool onRead() = 0;
+};
+
 // Random access to one candidate file: offsets are relative to where its
 // header was found and never reach past `limit` (the end of the carve
-// area or the format's size cap). Reads go through one fixed window, so a
-// walk over a multi-gigabyte video costs no more memory than a photo's.
+// area or the format's size cap). Reads go through one window of at most
+// kWindow bytes, so a walk over a multi-gigabyte video costs no more
+// memory than a photo's.
 class StreamCursor {
 public:
     static constexpr size_t kWindow = 2u << 20;
     static constexpr size_t kMaxSpan = 1u << 20;  // largest at() request
+    static constexpr size_t kFirstRead = 16u << 10;
 
-    // Reads from any byte source: area, start offset in it, limit.
-    StreamCursor(const CarveArea& area, uint64_t start, uint64_t limit);
+    // Reads from any byte source: area, start offset in it, limit; the
+    // first `preloadedSize` bytes may already be in memory at `preloaded`.
+    StreamCursor(const CarveArea& area, uint64_t start, uint64_t limit, const uint8_t* preloaded = nullptr,
+                 size_t preloadedSize = 0);
     // Over bytes in memory (tests, fuzzing).
     StreamCursor(const uint8_t* data, size_t size);
 
     uint64_t limit() const { return limit_; }
+    // Where the candidate starts in the area (0 over memory).
+    uint64_t start() const { return start_; }
+    void observe(WalkObserver* observer) { observer_ = observer; }
+    // Walkers call this at each step of their chain, with a state that
+    // holds everything the rest of the walk depends on besides the bytes
+    // and the limit; false means give up (the walk fails).
+    bool step(uint64_t offset, uint64_t state) { return !observer_ || observer_->onStep(start_ + offset, state); }
     // `count` (<= kMaxSpan) bytes at `offset`, or nullptr when they reach
     // past the limit or cannot be read. Valid until the next call.
     const uint8_t* at(uint64_t offset, size_t count);
@@ -34,12 +56,16 @@ public:
 
 private:
     const CarveArea* area_ = nullptr;
+    WalkObserver* observer_ = nullptr;
     const uint8_t* memory_ = nullptr;
     uint64_t start_ = 0;
     uint64_t limit_ = 0;
+    const uint8_t* preloaded_ = nullptr;
+    size_t preloadedSize_ = 0;
     std::vector<uint8_t> window_;
     uint64_t windowOffset_ = 0;
     size_t windowSize_ = 0;
+    size_t readSize_ = kFirstRead;
 };
 
 }  // namespace testdisk

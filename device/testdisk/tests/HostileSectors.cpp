@@ -1,0 +1,71 @@
+#include "HostileSectors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace testdisk_tests {
+
+namespace {
+
+constexpr size_t kSector = 512;
+
+void put(Bytes& sector, size_t at, std::initializer_list<int> bytes) {
+    for (int b : bytes) sector[at++] = static_cast<uint8_t>(b);
+}
+void putText(Bytes& sector, size_t at, const char* text) { std::memcpy(sector.data() + at, text, std::strlen(text)); }
+
+// One sector; whatever it leaves alone is filler that matches nothing.
+Bytes hostileSector(const std::string& kind) {
+    Bytes s(kSector, 'x');
+    if (kind == "pdf") {
+        putText(s, 0, "%PDF-1.4\n");  // and no end marker anywhere
+    } else if (kind == "gif") {
+        putText(s, 0, "GIF89a");
+        put(s, 6, {1, 0, 1, 0, 0, 0, 0});  // 1x1, no colour table
+        put(s, 13, {0x21, 0xFE, 0xFF});    // a comment whose sub-blocks run on:
+        s[271] = 0xFF;                     // 15 -> 271 -> 527 (the next sector's 15)
+    } else if (kind == "mp4") {
+        put(s, 0, {0, 0, 0, 24});
+        putText(s, 4, "ftypisom");
+        put(s, 12, {0, 0, 2, 0});
+        putText(s, 16, "isommp41");
+        put(s, 24, {0, 0, 2, 0});  // a 512-byte "free" atom to the next sector's 24
+        putText(s, 28, "free");
+    } else if (kind == "jpg") {
+        put(s, 0, {0xFF, 0xD8, 0xFF, 0xE0, 0x01, 0xFE});  // APP0 of 510 bytes to the next sector's 2
+    } else if (kind == "png") {
+        put(s, 0, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13});
+        putText(s, 12, "IHDR");
+        put(s, 33, {0, 0, 0x01, 0xF4});  // a 500-byte chunk to the next sector's 33
+        putText(s, 37, "teXt");
+    } else if (kind == "flac") {
+        putText(s, 0, "fLaC");
+        put(s, 4, {0, 0, 0, 34});
+        put(s, 8, {0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0xC4, 0x42, 0xF0, 0, 0, 0, 0});
+        put(s, 42, {1, 0, 0x01, 0xFC});  // padding, never the last block, to the next sector's 42
+    } else if (kind == "mpg") {
+        // Pack headers with two stuffing bytes, end to end; no packet ever follows.
+        for (size_t at = 0; at < kSector; at += 16) {
+            put(s, at, {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xFA, 0xFF, 0xFF});
+        }
+    } else {
+        throw std::invalid_argument("no hostile sector of kind " + kind);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> hostileKinds() { return {"pdf", "gif", "mp4", "jpg", "png", "flac", "mpg"}; }
+
+Bytes hostileArea(const std::string& kind, size_t bytes) {
+    Bytes sector = hostileSector(kind);
+    Bytes area(bytes);
+    for (size_t at = 0; at < bytes; at += kSector) {
+        std::memcpy(area.data() + at, sector.data(), std::min(kSector, bytes - at));
+    }
+    return area;
+}
+
+}  // namespace testdisk_tests
