@@ -53,6 +53,7 @@ Carver::Carver(const CarveArea& area, std::string restoreDir, ScanEvents& events
     size_t count = 0;
     fileFormats(&count);
     memos_.resize(count);
+    records_.resize(count);
 }
 
 bool Carver::stopped() {
@@ -81,6 +82,7 @@ uint64_t Carver::tryCarve(uint64_t at, const uint8_t* head, size_t available) {
         StreamCursor cursor(area_, at, std::min(f.maxSize, room), head, available);
         cursor.observe(this);
         walking_ = &memos_[i];
+        walkingFormat_ = i;
         walking_->beginWalk(at, f.maxSize, f.maxSize >= room);
         Carve carve;
         bool walked = f.walk(cursor, carve);

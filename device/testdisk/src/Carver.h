@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CarveArea.h"
+#include "KeyedRecords.h"
 #include "StreamCursor.h"
 #include "WalkMemo.h"
 
@@ -54,6 +55,9 @@ private:
     bool restore(uint64_t at, uint64_t size, const char* extension);
     bool onStep(uint64_t areaOffset, uint64_t state) override;
     bool onRead() override;
+    void onFailureSparing(uint64_t start) override { walking_->failsExceptFrom(start); }
+    void onFailureOwnOnly() override { walking_->provesNothing(); }
+    KeyedRecords* sharedRecords() override { return &records_[walkingFormat_]; }
     bool stopped();
 
     const CarveArea& area_;
@@ -66,7 +70,9 @@ private:
     bool stopped_ = false;
     uint32_t stepsSinceStopCheck_ = 0;
     std::vector<WalkMemo> memos_;  // one per format
+    std::vector<KeyedRecords> records_;  // one per format
     WalkMemo* walking_ = nullptr;  // the memo of the walk under way
+    size_t walkingFormat_ = 0;
     // Size and content hash of each restored file: the same bytes found
     // twice are restored once.
     std::unordered_set<uint64_t> seen_;

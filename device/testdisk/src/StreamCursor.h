@@ -8,6 +8,7 @@
 namespace testdisk {
 
 class CarveArea;
+struct KeyedRecords;
 
 // Follows a walk over the carve area as it goes (the carver gives one).
 class WalkObserver {
@@ -18,6 +19,12 @@ public:
     virtual bool onStep(uint64_t areaOffset, uint64_t state) = 0;
     // False when the scan is stopping (asked before each read of the area).
     virtual bool onRead() = 0;
+    // The walk failed, but a walk from area offset `start` might not have.
+    virtual void onFailureSparing(uint64_t start) = 0;
+    // The walk failed for reasons of its own start: it proves nothing.
+    virtual void onFailureOwnOnly() = 0;
+    // The records this format's walks share (nullptr: search alone).
+    virtual KeyedRecords* sharedRecords() = 0;
 };
 
 // Random access to one candidate file: offsets are relative to where its
@@ -46,6 +53,14 @@ public:
     // holds everything the rest of the walk depends on besides the bytes
     // and the limit; false means give up (the walk fails).
     bool step(uint64_t offset, uint64_t state) { return !observer_ || observer_->onStep(start_ + offset, state); }
+    // What a failing walker says of its failure's reach (see WalkObserver);
+    // `areaStart` is an area offset.
+    void failureSpares(uint64_t areaStart) {
+        if (observer_) observer_->onFailureSparing(areaStart);
+    }
+    void failureIsOwn() {
+        if (observer_) observer_->onFailureOwnOnly();
+    }
     // `count` (<= kMaxSpan) bytes at `offset`, or nullptr when they reach
     // past the limit or cannot be read. Valid until the next call.
     const uint8_t* at(uint64_t offset, size_t count);
@@ -54,7 +69,24 @@ public:
     uint64_t find(uint64_t from, uint64_t to, const void* pattern, size_t patternSize);
     static constexpr uint64_t kNotFound = ~uint64_t{0};
 
+    // A record of `recordSize` bytes that begins with the 4-byte
+    // `signature`; `keyOf` files it under a key (false: under none) given
+    // its area offset (its offset here, over memory).
+    struct RecordKind {
+        const char* signature;
+        size_t recordSize;
+        bool (*keyOf)(uint64_t areaOffset, const uint8_t* record, uint64_t& key);
+    };
+    // Offset of the first such record at or after `from` whose signature
+    // ends by `to` (clamped to the limit) and whose key is `key`, or
+    // kNotFound.
+    uint64_t findRecord(uint64_t from, uint64_t to, const RecordKind& kind, uint64_t key);
+
 private:
+    uint64_t findRecordAlone(uint64_t from, uint64_t to, const RecordKind& kind, uint64_t key);
+    // Files the records of [records.searchedTo, to) of the area.
+    bool fileRecords(KeyedRecords& records, uint64_t to, const RecordKind& kind);
+
     const CarveArea* area_ = nullptr;
     WalkObserver* observer_ = nullptr;
     const uint8_t* memory_ = nullptr;

@@ -13,31 +13,34 @@ constexpr size_t kFirstCapacity = 4096;
 void WalkMemo::beginWalk(uint64_t start, uint64_t cap, bool reachesAreaEnd) {
     start_ = start;
     validBefore_ = reachesAreaEnd ? kForever : start + std::max<uint64_t>(1, cap / kCapSlackDivisor);
+    exceptStart_ = kForever;
     lastWindow_ = kForever;
     trail_.clear();
 }
 
 bool WalkMemo::provenToFail(uint64_t position, uint64_t state) {
     const Point* proof = find(position, state);
-    if (proof && start_ < proof->validBefore) {
+    if (proof && start_ < proof->validBefore && start_ != proof->exceptStart) {
         // This walk's own failure rests on that proof from here on.
         validBefore_ = std::min(validBefore_, proof->validBefore);
+        exceptStart_ = proof->exceptStart;
         return true;
     }
     uint64_t window = position / kSpacing;
     if (window != lastWindow_) {
         lastWindow_ = window;
-        trail_.push_back(Point{position, state, 0});
+        trail_.push_back(Point{position, state, 0, kForever});
     }
     return false;
 }
 
 void WalkMemo::endWalk(bool failed, bool complete) {
-    if (failed && complete) {
+    if (failed && complete && validBefore_ > start_) {
         for (const Point& point : trail_) {
             if (Point* known = find(point.position, point.state)) {
-                known->validBefore = std::max(known->validBefore, validBefore_);
-                continue;
+                if (known->exceptStart == exceptStart_)
+                    known->validBefore = std::max(known->validBefore, validBefore_);
+                continue;  // otherwise the proof already there serves as well
             }
             // Half full at most, so a search ends soon at a free slot.
             if (2 * (used_ + 1) > slots_.size()) {
@@ -51,7 +54,7 @@ void WalkMemo::endWalk(bool failed, bool complete) {
                     rebuild(std::max(kFirstCapacity, slots_.size() * 2));
                 }
             }
-            insert(point.position, point.state, validBefore_);
+            insert(Point{point.position, point.state, validBefore_, exceptStart_});
         }
     }
     trail_.clear();
@@ -71,21 +74,21 @@ WalkMemo::Point* WalkMemo::find(uint64_t position, uint64_t state) {
     }
 }
 
-void WalkMemo::insert(uint64_t position, uint64_t state, uint64_t validBefore) {
-    size_t i = home(position, state);
+void WalkMemo::insert(const Point& point) {
+    size_t i = home(point.position, point.state);
     while (slots_[i].validBefore != 0) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = Point{position, state, validBefore};
+    slots_[i] = point;
     ++used_;
 }
 
 void WalkMemo::rebuild(size_t capacity) {
     // Later walks start after this one and only step forward: points
     // behind it, and proofs they may not trust, serve nobody.
-    std::vector<Point> old(capacity, Point{0, 0, 0});
+    std::vector<Point> old(capacity, Point{0, 0, 0, kForever});
     old.swap(slots_);
     used_ = 0;
     for (const Point& p : old) {
-        if (p.validBefore != 0 && p.position >= start_ && p.validBefore > start_) insert(p.position, p.state, p.validBefore);
+        if (p.validBefore != 0 && p.position >= start_ && p.validBefore > start_) insert(p);
     }
     usedAfterRebuild_ = used_;
 }

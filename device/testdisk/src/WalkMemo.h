@@ -36,6 +36,11 @@ public:
     // True when a failed walk that this one may trust went on from here in
     // this state. Otherwise notes the point on this walk's trail.
     bool provenToFail(uint64_t position, uint64_t state);
+    // The walk's failure holds for every start but `start` (its structure
+    // names where its file must begin, as a ZIP end record does).
+    void failsExceptFrom(uint64_t start) { exceptStart_ = start; }
+    // The walk's failure came from its own start: it proves nothing.
+    void provesNothing() { validBefore_ = start_; }
     // `failed`: the walk found no file; `complete`: it was not cut short by
     // a stop (only a complete failure proves anything).
     void endWalk(bool failed, bool complete);
@@ -47,12 +52,13 @@ private:
         uint64_t position;
         uint64_t state;
         uint64_t validBefore;  // the first start the proof no longer holds for; 0: free slot
+        uint64_t exceptStart;  // a start it does not hold for (kForever: none)
     };
 
     // Open addressing with linear probing.
     size_t home(uint64_t position, uint64_t state) const;
     Point* find(uint64_t position, uint64_t state);
-    void insert(uint64_t position, uint64_t state, uint64_t validBefore);
+    void insert(const Point& point);
     // Keeps the points still of use (ahead of `start_` and trusted from
     // there on) in a table of `capacity` slots.
     void rebuild(size_t capacity);
@@ -63,6 +69,7 @@ private:
     std::vector<Point> trail_;
     uint64_t start_ = 0;
     uint64_t validBefore_ = kForever;
+    uint64_t exceptStart_ = kForever;
     uint64_t lastWindow_ = kForever;
 };
 

@@ -49,6 +49,13 @@ Bytes hostileSector(const std::string& kind) {
         for (size_t at = 0; at < kSector; at += 16) {
             put(s, at, {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xFA, 0xFF, 0xFF});
         }
+    } else if (kind == "zip" || kind == "zip-dd") {
+        // A stored entry whose data runs to the next sector's entry; with a
+        // data descriptor (zip-dd) the end record is searched for instead.
+        putText(s, 0, "PK\x03\x04");
+        put(s, 4, {20, 0, kind == "zip" ? 0 : 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        put(s, 18, {0xE1, 1, 0, 0, 0xE1, 1, 0, 0, 1, 0, 0, 0});  // 481 bytes, a 1-letter name
+        s[30] = 'a';
     } else {
         throw std::invalid_argument("no hostile sector of kind " + kind);
     }
@@ -57,7 +64,7 @@ Bytes hostileSector(const std::string& kind) {
 
 }  // namespace
 
-std::vector<std::string> hostileKinds() { return {"pdf", "gif", "mp4", "jpg", "png", "flac", "mpg"}; }
+std::vector<std::string> hostileKinds() { return {"pdf", "gif", "mp4", "jpg", "png", "flac", "mpg", "zip", "zip-dd"}; }
 
 Bytes hostileArea(const std::string& kind, size_t bytes) {
     Bytes sector = hostileSector(kind);

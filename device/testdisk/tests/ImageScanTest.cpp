@@ -3,6 +3,7 @@
 // where they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -205,8 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, HostileFreeSpace,
     ::testing::Values(std::pair{"pdf", "pdf"}, std::pair{"gif", "gif"}, std::pair{"mp4", "mp4"},
                       std::pair{"mp4", "mov"}, std::pair{"jpg", "jpg"}, std::pair{"png", "png"},
-                      std::pair{"flac", "flac"}, std::pair{"mpg", "mpg"}),
-    [](const auto& info) { return std::string(info.param.first) + "_around_" + info.param.second; });
+                      std::pair{"flac", "flac"}, std::pair{"mpg", "mpg"}, std::pair{"zip", "docx"},
+                      std::pair{"zip-dd", "docx-streamed"}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.first) + "_around_" + info.param.second;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 TEST(StandaloneErrors, UnusableImageOrFolderFailsWithCountZeroAndSaysWhy) {
     TempDir work;
