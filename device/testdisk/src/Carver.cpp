@@ -61,13 +61,13 @@ bool Carver::stopped() {
     return stopped_;
 }
 
-bool Carver::onStep(uint64_t areaOffset, uint64_t state) {
+bool Carver::onStep(uint64_t areaOffset, uint64_t state, uint64_t progress) {
     // The stop flag is behind a lock: look at it now and then.
     if (++stepsSinceStopCheck_ >= kStepsPerStopCheck) {
         stepsSinceStopCheck_ = 0;
         if (stopped()) return false;
     }
-    return !walking_->provenToFail(areaOffset, state);
+    return !walking_->provenToFail(areaOffset, state, progress);
 }
 
 bool Carver::onRead() { return !stopped(); }

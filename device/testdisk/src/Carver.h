@@ -53,7 +53,7 @@ private:
     // bytes are at `head`; returns the size carved (0 when nothing was).
     uint64_t tryCarve(uint64_t at, const uint8_t* head, size_t available);
     bool restore(uint64_t at, uint64_t size, const char* extension);
-    bool onStep(uint64_t areaOffset, uint64_t state) override;
+    bool onStep(uint64_t areaOffset, uint64_t state, uint64_t progress) override;
     bool onRead() override;
     void onFailureSparing(uint64_t start) override { walking_->failsExceptFrom(start); }
     void onFailureOwnOnly() override { walking_->provesNothing(); }

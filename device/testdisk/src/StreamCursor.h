@@ -15,8 +15,9 @@ class WalkObserver {
 public:
     virtual ~WalkObserver() = default;
     // False when the walk must give up at this step: the scan is stopping,
-    // or a failed walk already went on from this area offset in this state.
-    virtual bool onStep(uint64_t areaOffset, uint64_t state) = 0;
+    // or a failed walk already went on from this area offset in this state
+    // with at least this `progress` (see StreamCursor::step).
+    virtual bool onStep(uint64_t areaOffset, uint64_t state, uint64_t progress) = 0;
     // False when the scan is stopping (asked before each read of the area).
     virtual bool onRead() = 0;
     // The walk failed, but a walk from area offset `start` might not have.
@@ -51,8 +52,12 @@ public:
     void observe(WalkObserver* observer) { observer_ = observer; }
     // Walkers call this at each step of their chain, with a state that
     // holds everything the rest of the walk depends on besides the bytes
-    // and the limit; false means give up (the walk fails).
-    bool step(uint64_t offset, uint64_t state) { return !observer_ || observer_->onStep(start_ + offset, state); }
+    // and the limit; false means give up (the walk fails). `progress` is
+    // for a walk that needs enough of something by its end (FLAC samples):
+    // a failed walk's step proves failure only for walks with no more.
+    bool step(uint64_t offset, uint64_t state, uint64_t progress = 0) {
+        return !observer_ || observer_->onStep(start_ + offset, state, progress);
+    }
     // What a failing walker says of its failure's reach (see WalkObserver);
     // `areaStart` is an area offset.
     void failureSpares(uint64_t areaStart) {

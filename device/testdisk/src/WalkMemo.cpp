@@ -18,9 +18,9 @@ void WalkMemo::beginWalk(uint64_t start, uint64_t cap, bool reachesAreaEnd) {
     trail_.clear();
 }
 
-bool WalkMemo::provenToFail(uint64_t position, uint64_t state) {
+bool WalkMemo::provenToFail(uint64_t position, uint64_t state, uint64_t progress) {
     const Point* proof = find(position, state);
-    if (proof && start_ < proof->validBefore && start_ != proof->exceptStart) {
+    if (proof && start_ < proof->validBefore && start_ != proof->exceptStart && progress <= proof->progress) {
         // This walk's own failure rests on that proof from here on.
         validBefore_ = std::min(validBefore_, proof->validBefore);
         exceptStart_ = proof->exceptStart;
@@ -29,7 +29,7 @@ bool WalkMemo::provenToFail(uint64_t position, uint64_t state) {
     uint64_t window = position / kSpacing;
     if (window != lastWindow_) {
         lastWindow_ = window;
-        trail_.push_back(Point{position, state, 0, kForever});
+        trail_.push_back(Point{position, state, 0, kForever, progress});
     }
     return false;
 }
@@ -38,9 +38,13 @@ void WalkMemo::endWalk(bool failed, bool complete) {
     if (failed && complete && validBefore_ > start_) {
         for (const Point& point : trail_) {
             if (Point* known = find(point.position, point.state)) {
-                if (known->exceptStart == exceptStart_)
+                // Two proofs that differ in one respect make one wider proof;
+                // otherwise the one already there serves as well.
+                if (known->exceptStart == exceptStart_ && known->progress == point.progress)
                     known->validBefore = std::max(known->validBefore, validBefore_);
-                continue;  // otherwise the proof already there serves as well
+                else if (known->exceptStart == exceptStart_ && known->validBefore == validBefore_)
+                    known->progress = std::max(known->progress, point.progress);
+                continue;
             }
             // Half full at most, so a search ends soon at a free slot.
             if (2 * (used_ + 1) > slots_.size()) {
@@ -54,7 +58,7 @@ void WalkMemo::endWalk(bool failed, bool complete) {
                     rebuild(std::max(kFirstCapacity, slots_.size() * 2));
                 }
             }
-            insert(Point{point.position, point.state, validBefore_, exceptStart_});
+            insert(Point{point.position, point.state, validBefore_, exceptStart_, point.progress});
         }
     }
     trail_.clear();
@@ -84,7 +88,7 @@ void WalkMemo::insert(const Point& point) {
 void WalkMemo::rebuild(size_t capacity) {
     // Later walks start after this one and only step forward: points
     // behind it, and proofs they may not trust, serve nobody.
-    std::vector<Point> old(capacity, Point{0, 0, 0, kForever});
+    std::vector<Point> old(capacity, Point{0, 0, 0, kForever, 0});
     old.swap(slots_);
     used_ = 0;
     for (const Point& p : old) {

@@ -35,7 +35,7 @@ public:
     void beginWalk(uint64_t start, uint64_t cap, bool reachesAreaEnd);
     // True when a failed walk that this one may trust went on from here in
     // this state. Otherwise notes the point on this walk's trail.
-    bool provenToFail(uint64_t position, uint64_t state);
+    bool provenToFail(uint64_t position, uint64_t state, uint64_t progress);
     // The walk's failure holds for every start but `start` (its structure
     // names where its file must begin, as a ZIP end record does).
     void failsExceptFrom(uint64_t start) { exceptStart_ = start; }
@@ -53,6 +53,7 @@ private:
         uint64_t state;
         uint64_t validBefore;  // the first start the proof no longer holds for; 0: free slot
         uint64_t exceptStart;  // a start it does not hold for (kForever: none)
+        uint64_t progress;     // it holds for walks that got no further
     };
 
     // Open addressing with linear probing.

@@ -12,7 +12,7 @@
 
 namespace testdisk_tests {
 
-// Kinds: pdf gif mp4 jpg png flac mpg zip zip-dd.
+// Kinds: pdf gif mp4 jpg png flac flac-frames mpg zip zip-dd.
 std::vector<std::string> hostileKinds();
 // `bytes` (a multiple of 512) of the kind's hostile sectors.
 Bytes hostileArea(const std::string& kind, size_t bytes);

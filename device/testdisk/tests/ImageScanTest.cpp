@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, HostileFreeSpace,
     ::testing::Values(std::pair{"pdf", "pdf"}, std::pair{"gif", "gif"}, std::pair{"mp4", "mp4"},
                       std::pair{"mp4", "mov"}, std::pair{"jpg", "jpg"}, std::pair{"png", "png"},
-                      std::pair{"flac", "flac"}, std::pair{"mpg", "mpg"}, std::pair{"zip", "docx"},
+                      std::pair{"flac", "flac"}, std::pair{"flac-frames", "flac"}, std::pair{"mpg", "mpg"},
+                      std::pair{"zip", "docx"},
                       std::pair{"zip-dd", "docx-streamed"}),
     [](const auto& info) {
         std::string name = std::string(info.param.first) + "_around_" + info.param.second;
