@@ -51,11 +51,11 @@ int main(int argc, char** argv) {
     if (sizesMiB.empty()) sizesMiB = {4, 16, 64};
     if (kinds.empty()) kinds = hostileKinds();
     TempDir work;
-    std::printf("%-6s", "kind");
+    std::printf("%-12s", "kind");
     for (size_t mib : sizesMiB) std::printf(" %9zu MiB", mib);
     std::printf("   ratio of each size to the one before\n");
     for (const std::string& kind : kinds) {
-        std::printf("%-6s", kind.c_str());
+        std::printf("%-12s", kind.c_str());
         std::vector<double> seconds;
         for (size_t mib : sizesMiB) {
             std::string image = work.path() + "/" + kind + ".img";
