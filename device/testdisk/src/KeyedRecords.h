@@ -14,7 +14,7 @@ namespace testdisk {
 // is searched once per scan however many candidates search it, and a walk
 // finds the records meant for it at once however many others there are.
 struct KeyedRecords {
-    static constexpr size_t kMaxRecords = size_t{1} << 20;
+    static constexpr size_t kMaxRecords = size_t{1} << 18;
 
     uint64_t searchedFrom = 0;  // [searchedFrom, searchedTo) of the area is filed
     uint64_t searchedTo = 0;

@@ -26,7 +26,7 @@ namespace testdisk {
 class WalkMemo {
 public:
     static constexpr uint64_t kSpacing = 8192;
-    static constexpr size_t kMaxPoints = size_t{1} << 20;
+    static constexpr size_t kMaxPoints = size_t{1} << 18;  // at most 20 MB of slots
     static constexpr uint64_t kCapSlackDivisor = 8;
     static constexpr uint64_t kForever = ~uint64_t{0};
 
