@@ -1,4 +1,5 @@
 // MP3 (ID3 tags and MPEG audio frames), Ogg and FLAC.
+#include <algorithm>
 #include <cstring>
 
 #include "Bytes.h"
@@ -375,6 +376,9 @@ bool matchFlac(const uint8_t* h) {
     return std::memcmp(h, "fLaC", 4) == 0 && (h[4] & 0x7F) == 0 && be24(h + 5) == 34;
 }
 
+constexpr uint64_t kFlacFrames = 0x8000000000000000ULL;
+constexpr size_t kLikelyFrameBytes = 64u << 10;
+
 bool walkFlac(StreamCursor& c, Carve& out) {
     const uint8_t* p = c.at(0, 42);
     if (!p || !matchFlac(p)) return false;
@@ -383,8 +387,13 @@ bool walkFlac(StreamCursor& c, Carve& out) {
     info.channels = ((p[8 + 12] >> 1) & 7) + 1;
     info.bitsPerSample = (((p[8 + 12] & 1) << 4) | (p[8 + 13] >> 4)) + 1;
     info.totalSamples = (uint64_t{p[8 + 13] & 0x0Fu} << 32) | be32(p + 8 + 14);
+    // The frames after the metadata are read with this stream's own
+    // description: it is part of the walk's state.
+    uint64_t described = 0xcbf29ce484222325ULL;
+    for (size_t i = 8; i < 42; ++i) described = (described ^ p[i]) * 0x100000001b3ULL;
     uint64_t off = 4;
     for (;;) {
+        if (!c.step(off, described)) return false;
         p = c.at(off, 4);
         if (!p || (p[0] & 0x7F) == 127) return false;
         bool last = p[0] & 0x80;
@@ -394,11 +403,21 @@ bool walkFlac(StreamCursor& c, Carve& out) {
     uint64_t samples = 0;
     unsigned frames = 0;
     for (;;) {
+        // The rest succeeds when the samples add up to the total: a walk
+        // here with more samples already may succeed where one failed.
+        if (!c.step(off, described ^ kFlacFrames, samples)) return false;
         size_t avail = static_cast<size_t>(std::min<uint64_t>(StreamCursor::kMaxSpan, c.limit() - std::min(off, c.limit())));
         if (info.maxFrameSize > 0 && info.maxFrameSize + 16 < avail) avail = info.maxFrameSize + 16;
-        p = c.at(off, avail);
+        // Most frames are a few kilobytes: try those first, so a walk does
+        // not read a megabyte per frame. A frame found within fewer bytes
+        // is the one found within more (it reads nothing past its end).
         FrameHeader h{};
-        size_t size = p ? flacFrameSize(p, avail, info, h) : 0;
+        size_t size = 0;
+        for (size_t tried : {std::min(avail, kLikelyFrameBytes), avail}) {
+            p = c.at(off, tried);
+            size = p ? flacFrameSize(p, tried, info, h) : 0;
+            if (size != 0 || tried == avail) break;
+        }
         if (size == 0) break;
         off += size;
         samples += h.blockSize;

@@ -15,10 +15,22 @@ BlockDevice::~BlockDevice() {
 }
 
 int BlockDevice::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking until the type is known: opening a FIFO for reading
+    // would otherwise wait for a writer that never comes.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
     if (fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return e;
+    }
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotADevice;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         int e = errno;
         ::close(fd);
         return e;
@@ -30,11 +42,8 @@ int BlockDevice::open(const std::string& path) {
             ::close(fd);
             return e;
         }
-    } else if (S_ISREG(st.st_mode)) {
-        size = static_cast<uint64_t>(st.st_size);
     } else {
-        ::close(fd);
-        return EINVAL;
+        size = static_cast<uint64_t>(st.st_size);
     }
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;

@@ -1,6 +1,7 @@
 #ifndef TESTDISK_CARVEAREA_H
 #define TESTDISK_CARVEAREA_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,11 @@ public:
     BlockDevice(const BlockDevice&) = delete;
     BlockDevice& operator=(const BlockDevice&) = delete;
 
-    // Returns 0 or the system error number.
+    // What open() returns for anything but a regular file or a block
+    // device (a FIFO, a socket, a directory...).
+    static constexpr int kNotADevice = ENOTBLK;
+
+    // Returns 0, kNotADevice or the system error number.
     int open(const std::string& path);
     uint64_t size() const { return size_; }
     // Reads up to `count` bytes at `offset`; returns the bytes read (short

@@ -23,6 +23,7 @@ constexpr size_t kReadSize = 4u << 20;
 constexpr uint64_t kSector = 512;
 constexpr uint64_t kSkipOnReadError = 1u << 20;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+constexpr uint32_t kStepsPerStopCheck = 4096;
 
 // mkdir -p; returns 0 or the system error number.
 int makeDirectories(const std::string& path) {
@@ -49,17 +50,46 @@ uint64_t fnv1a(uint64_t hash, const uint8_t* p, size_t n) {
 Carver::Carver(const CarveArea& area, std::string restoreDir, ScanEvents& events, unsigned ioPauseMs)
     : area_(area), restoreDir_(std::move(restoreDir)), events_(events), ioPauseMs_(ioPauseMs) {
     if (restoreDir_.empty() || restoreDir_.back() != '/') restoreDir_ += '/';
+    size_t count = 0;
+    fileFormats(&count);
+    memos_.resize(count);
+    records_.resize(count);
 }
 
-uint64_t Carver::tryCarve(uint64_t at, const uint8_t* head) {
+bool Carver::stopped() {
+    if (!stopped_ && events_.stopping()) stopped_ = true;
+    return stopped_;
+}
+
+bool Carver::onStep(uint64_t areaOffset, uint64_t state, uint64_t progress) {
+    // The stop flag is behind a lock: look at it now and then.
+    if (++stepsSinceStopCheck_ >= kStepsPerStopCheck) {
+        stepsSinceStopCheck_ = 0;
+        if (stopped()) return false;
+    }
+    return !walking_->provenToFail(areaOffset, state, progress);
+}
+
+bool Carver::onRead() { return !stopped(); }
+
+uint64_t Carver::tryCarve(uint64_t at, const uint8_t* head, size_t available) {
     size_t count = 0;
     const FileFormat* formats = fileFormats(&count);
     for (size_t i = 0; i < count; ++i) {
         const FileFormat& f = formats[i];
         if (!f.matches(head)) continue;
-        StreamCursor cursor(area_, at, std::min(f.maxSize, area_.size() - at));
+        uint64_t room = area_.size() - at;
+        StreamCursor cursor(area_, at, std::min(f.maxSize, room), head, available);
+        cursor.observe(this);
+        walking_ = &memos_[i];
+        walkingFormat_ = i;
+        walking_->beginWalk(at, f.maxSize, f.maxSize >= room);
         Carve carve;
-        if (!f.walk(cursor, carve) || carve.size == 0 || carve.size > cursor.limit()) continue;
+        bool walked = f.walk(cursor, carve);
+        walking_->endWalk(!walked, !stopped_);
+        walking_ = nullptr;
+        if (stopped_) return 0;
+        if (!walked || carve.size == 0 || carve.size > cursor.limit()) continue;
         if (restore(at, carve.size, carve.extension)) return carve.size;
         return carve.size;  // a duplicate or a failed write: still skip it
     }
@@ -147,10 +177,10 @@ uint64_t Carver::run() {
         std::memset(buffer.data() + got, 0, kHeadBytes);
         uint64_t next = pos + got;
         for (size_t off = 0; off < got; off += kSector) {
-            uint64_t size = tryCarve(pos + off, buffer.data() + off);
+            uint64_t size = tryCarve(pos + off, buffer.data() + off, got - off);
             // A restore folder that cannot take files (full, read-only)
             // ends the scan: every later file would fail the same way.
-            if (writeFailure_ != 0) return restored_;
+            if (writeFailure_ != 0 || stopped_) return restored_;
             if (size == 0) continue;
             uint64_t after = (pos + off + size + kSector - 1) / kSector * kSector;
             if (after >= pos + got) {
@@ -175,6 +205,8 @@ uint64_t Carver::run() {
 uint64_t runScan(const ScanOptions& options, ScanEvents& events) {
     BlockDevice device;
     if (int e = device.open(options.devicePath)) {
+        std::fprintf(stderr, "TestDisk: cannot scan %s: %s\n", options.devicePath.c_str(),
+                     e == BlockDevice::kNotADevice ? "not a regular file or block device" : std::strerror(e));
         events.onError(e);
         return 0;
     }

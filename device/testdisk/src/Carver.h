@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "CarveArea.h"
+#include "KeyedRecords.h"
+#include "StreamCursor.h"
+#include "WalkMemo.h"
 
 namespace testdisk {
 
@@ -19,6 +23,9 @@ public:
     // Asked between reads: blocks while the scan is paused, returns false
     // when it must stop.
     virtual bool proceed() = 0;
+    // Asked often while a file is being followed (never blocks): true once
+    // the scan must stop, so a long walk ends at once.
+    virtual bool stopping() { return false; }
 };
 
 struct ScanOptions {
@@ -34,16 +41,24 @@ struct ScanOptions {
 uint64_t runScan(const ScanOptions& options, ScanEvents& events);
 
 // The scan loop over an area already found (tests use it directly).
-class Carver {
+// Every sector is a candidate; what the failed walks of each format proved
+// is kept, so the scan stays linear in the area's size whatever it holds.
+class Carver : private WalkObserver {
 public:
     Carver(const CarveArea& area, std::string restoreDir, ScanEvents& events, unsigned ioPauseMs = 0);
     uint64_t run();
 
 private:
-    // Tries every format at stream offset `at`; returns the size carved
-    // (0 when nothing was).
-    uint64_t tryCarve(uint64_t at, const uint8_t* head);
+    // Tries every format at stream offset `at`, whose first `available`
+    // bytes are at `head`; returns the size carved (0 when nothing was).
+    uint64_t tryCarve(uint64_t at, const uint8_t* head, size_t available);
     bool restore(uint64_t at, uint64_t size, const char* extension);
+    bool onStep(uint64_t areaOffset, uint64_t state, uint64_t progress) override;
+    bool onRead() override;
+    void onFailureSparing(uint64_t start) override { walking_->failsExceptFrom(start); }
+    void onFailureOwnOnly() override { walking_->provesNothing(); }
+    KeyedRecords* sharedRecords() override { return &records_[walkingFormat_]; }
+    bool stopped();
 
     const CarveArea& area_;
     std::string restoreDir_;
@@ -52,6 +67,12 @@ private:
     uint64_t restored_ = 0;
     int writeFailure_ = 0;  // errno of a failed write into the restore folder
     bool readFailureReported_ = false;
+    bool stopped_ = false;
+    uint32_t stepsSinceStopCheck_ = 0;
+    std::vector<WalkMemo> memos_;  // one per format
+    std::vector<KeyedRecords> records_;  // one per format
+    WalkMemo* walking_ = nullptr;  // the memo of the walk under way
+    size_t walkingFormat_ = 0;
     // Size and content hash of each restored file: the same bytes found
     // twice are restored once.
     std::unordered_set<uint64_t> seen_;

@@ -61,6 +61,9 @@ bool walkPdf(StreamCursor& c, Carve& out) {
     uint64_t end = 0;
     uint64_t off = 0;
     constexpr uint64_t kSector = 512;
+    // Until a first end marker the walk only depends on where the file's
+    // 4 KiB blocks fall (zeroed blocks end it); after one it succeeds.
+    const uint32_t blockPhase = static_cast<uint32_t>(c.start() % 4096 / kSector);
     // Incremental updates are small: give up looking for a later marker
     // this far past the last one.
     constexpr uint64_t kTrailingSearch = 8u << 20;
@@ -68,6 +71,7 @@ bool walkPdf(StreamCursor& c, Carve& out) {
         // Check each sector boundary: zeroes or, once an end marker was
         // seen, a new file's header close the search.
         if (off % kSector == 0 && off > 0) {
+            if (end == 0 && !c.step(off, blockPhase)) return false;
             const uint8_t* head = c.at(off, kHeadBytes);
             if (!head) break;
             if (end > 0 && end <= off && startsKnownFile(head)) break;
@@ -143,10 +147,28 @@ const char* officeExtension(StreamCursor& c, uint64_t dirStart, uint64_t entries
 
 }  // namespace
 
+namespace {
+
+enum ZipState : uint64_t { kZipLocalEntries = 1, kZipDirectory = 2 };
+
+// The start of the archive an end record describes (its directory lies
+// right before it, at the offset it gives from that start).
+bool archiveStartOf(uint64_t areaOffset, const uint8_t* p, uint64_t& start) {
+    uint64_t behind = uint64_t{le32(p + 12)} + le32(p + 16);
+    if (le16(p + 10) == 0 || behind > areaOffset) return false;
+    start = areaOffset - behind;
+    return true;
+}
+
+const StreamCursor::RecordKind kEndRecord = {"PK\x05\x06", 22, archiveStartOf};
+
+}  // namespace
+
 bool walkOfficeZip(StreamCursor& c, Carve& out) {
     uint64_t off = 0;
     bool descriptors = false;
     for (;;) {
+        if (off > 0 && !c.step(off, kZipLocalEntries)) return false;
         const uint8_t* p = c.at(off, 30);
         if (!p) return false;
         if (std::memcmp(p, "PK\x03\x04", 4) != 0) break;
@@ -161,16 +183,29 @@ bool walkOfficeZip(StreamCursor& c, Carve& out) {
         // The central directory follows the entries; its end record follows it.
         uint64_t dir = off;
         for (;;) {
+            if (!c.step(dir, kZipDirectory)) return false;
             const uint8_t* p = c.at(dir, 46);
             if (!p || std::memcmp(p, "PK\x01\x02", 4) != 0) break;
             dir += 46 + uint64_t{le16(p + 28)} + le16(p + 30) + le16(p + 32);
         }
-        if (!checkEndRecord(c, dir, end, dirStart, entries) || dirStart != off) return false;
+        if (!checkEndRecord(c, dir, end, dirStart, entries) || dirStart != off) {
+            // An end record there names the one start it could close.
+            const uint8_t* p = c.at(dir, 22);
+            uint64_t start = 0;
+            if (p && std::memcmp(p, "PK\x05\x06", 4) == 0 && archiveStartOf(c.start() + dir, p, start) &&
+                start != c.start())
+                c.failureSpares(start);
+            return false;
+        }
     } else {
+        // Only an end record naming this very start can close the archive;
+        // whether one comes depends on the start, so a failure from here on
+        // proves nothing for others.
+        c.failureIsOwn();
         uint64_t from = off;
         uint64_t to = std::min(c.limit(), kZipSearchLimit);
         for (;;) {
-            uint64_t hit = c.find(from, to, "PK\x05\x06", 4);
+            uint64_t hit = c.findRecord(from, to, kEndRecord, c.start());
             if (hit == StreamCursor::kNotFound) return false;
             if (checkEndRecord(c, hit, end, dirStart, entries)) break;
             from = hit + 1;

@@ -21,12 +21,19 @@ bool isFrameMarker(uint8_t m) {
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
+// Walk states: the markers seen, whether in entropy-coded data, and where
+// the file's 4 KiB blocks fall (zeroed blocks end the data).
+constexpr uint32_t kJpegSawFrame = 1, kJpegSawScan = 2, kJpegEntropyData = 4;
+uint32_t jpegBlockPhase(const StreamCursor& c) { return static_cast<uint32_t>(c.start() % 4096 / 512) << 3; }
+
 // From `off` inside entropy-coded data, the offset of the next marker's
 // 0xFF, or false when the data runs into another file, zeroed blocks or
 // the limit.
 bool findNextMarker(StreamCursor& c, uint64_t off, uint64_t& marker) {
     constexpr size_t kSector = 512;
+    const uint32_t state = kJpegSawFrame | kJpegSawScan | kJpegEntropyData | jpegBlockPhase(c);
     for (;;) {
+        if (!c.step(off, state)) return false;
         if (off % kSector == 0) {
             // (The last bytes before the limit have no room for a header.)
             const uint8_t* head = c.at(off, kHeadBytes);
@@ -71,6 +78,8 @@ bool walkJpeg(StreamCursor& c, Carve& out) {
     bool sawFrame = false;
     bool sawScan = false;
     for (;;) {
+        uint32_t state = (sawFrame ? kJpegSawFrame : 0) | (sawScan ? kJpegSawScan : 0) | jpegBlockPhase(c);
+        if (!c.step(off, state)) return false;
         const uint8_t* p = c.at(off, 4);
         if (!p || p[0] != 0xFF) return false;
         uint8_t m = p[1];
@@ -116,6 +125,7 @@ static bool isChunkType(const uint8_t* t) {
 bool walkPng(StreamCursor& c, Carve& out) {
     uint64_t off = 8;
     for (;;) {
+        if (!c.step(off, 0)) return false;
         const uint8_t* p = c.at(off, 8);
         if (!p) return false;
         uint32_t len = be32(p);
@@ -178,14 +188,22 @@ bool matchGif(const uint8_t* h) {
     return std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0;
 }
 
-static bool skipSubBlocks(StreamCursor& c, uint64_t& off) {
+namespace {
+
+// Walk states: where in the structure, and whether an image came already.
+enum GifState : uint32_t { kGifBlocks = 0, kGifExtensionData = 1, kGifImageData = 2, kGifHasImage = 4 };
+
+bool skipSubBlocks(StreamCursor& c, uint64_t& off, uint32_t state) {
     for (;;) {
+        if (!c.step(off, state)) return false;
         const uint8_t* p = c.at(off, 1);
         if (!p) return false;
         off += 1 + uint64_t{p[0]};
         if (p[0] == 0) return true;
     }
 }
+
+}  // namespace
 
 bool walkGif(StreamCursor& c, Carve& out) {
     const uint8_t* p = c.at(0, 13);
@@ -194,6 +212,8 @@ bool walkGif(StreamCursor& c, Carve& out) {
     if (p[10] & 0x80) off += 3u * (2u << (p[10] & 7));
     unsigned images = 0;
     for (;;) {
+        uint32_t seen = images > 0 ? uint32_t{kGifHasImage} : 0;
+        if (!c.step(off, kGifBlocks | seen)) return false;
         p = c.at(off, 1);
         if (!p) return false;
         switch (p[0]) {
@@ -204,7 +224,7 @@ bool walkGif(StreamCursor& c, Carve& out) {
             return true;
         case 0x21:
             off += 2;
-            if (!skipSubBlocks(c, off)) return false;
+            if (!skipSubBlocks(c, off, kGifExtensionData | seen)) return false;
             break;
         case 0x2C: {
             p = c.at(off, 10);
@@ -212,7 +232,7 @@ bool walkGif(StreamCursor& c, Carve& out) {
             off += 10;
             if (p[9] & 0x80) off += 3u * (2u << (p[9] & 7));
             off += 1;  // LZW minimum code size
-            if (!skipSubBlocks(c, off)) return false;
+            if (!skipSubBlocks(c, off, kGifImageData | seen)) return false;
             ++images;
             break;
         }

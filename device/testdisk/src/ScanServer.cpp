@@ -105,6 +105,10 @@ public:
         server_.changed_.wait(lock, [&] { return !server_.paused_ || server_.stopRequested_; });
         return !server_.stopRequested_ && !broken_;
     }
+    bool stopping() override {
+        std::lock_guard<std::mutex> lock(server_.mutex_);
+        return server_.stopRequested_ || broken_;
+    }
 
 private:
     void send(uint32_t command, const void* payload, size_t size) {

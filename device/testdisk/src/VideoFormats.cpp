@@ -66,6 +66,8 @@ bool walkIsoMedia(StreamCursor& c, Carve& out) {
     bool sawMeta = false;
     uint64_t off = 0;
     for (;;) {
+        uint32_t state = (sawMovie ? 1 : 0) | (sawData ? 2 : 0) | (sawMeta ? 4 : 0) | (heif ? 8 : 0);
+        if (off > 0 && !c.step(off, state)) return false;
         p = c.at(off, 16);
         if (!p) {
             if (off == c.limit()) break;  // ends exactly at the area's end
@@ -110,6 +112,8 @@ bool walkMpegPs(StreamCursor& c, Carve& out) {
     unsigned packets = 0;
     bool ended = false;
     for (;;) {
+        // What the end needs: four packs (or the end code) and one packet.
+        if (!c.step(off, (packs < 4 ? packs : 4) | (packets > 0 ? 8 : 0))) return false;
         const uint8_t* p = c.at(off, 14);
         if (!p) {
             p = c.at(off, 4);

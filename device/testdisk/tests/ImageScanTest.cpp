@@ -3,12 +3,15 @@
 // where they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
+#include "HostileSectors.h"
 #include "MediaSamples.h"
 
 using namespace testdisk_tests;
@@ -25,9 +28,12 @@ struct ScanOutput {
     std::vector<std::string> lines;
 };
 
-ScanOutput runStandalone(const std::string& image, const std::string& restoreDir) {
+// A scan that hangs is killed after two minutes (no output, status non-zero).
+ScanOutput runStandalone(const std::string& image, const std::string& restoreDir,
+                         const std::string& errorFile = "/dev/null") {
     ScanOutput out;
-    std::string cmd = "'" + testDiskProgram() + "' --image '" + image + "' --restore-dir '" + restoreDir + "' 2>/dev/null";
+    std::string cmd = "timeout 120 '" + testDiskProgram() + "' --image '" + image + "' --restore-dir '" + restoreDir +
+                      "' 2>'" + errorFile + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
     char line[4096];
@@ -167,19 +173,74 @@ TEST(RawDeviceScan, FindsFilesAtSectorBoundariesWithoutFileSystem) {
     for (size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(readFile(out.lines[i]), placed[i].bytes);
 }
 
-TEST(StandaloneErrors, MissingImageOrUnusableFolderFailsWithCountZero) {
+// Headers repeated in every sector must not cost a file: a real file of
+// the same format between stretches of them is still restored exactly.
+// (Zeroes around each file keep the repeated chains from running into it.)
+class HostileFreeSpace : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(HostileFreeSpace, RealFilesAmidRepeatedHeadersAreRestoredExactly) {
+    const auto [hostileKind, sampleKind] = GetParam();
+    TempDir work;
+    const Bytes hostile = hostileArea(hostileKind, 256u << 10);
+    const Bytes gap(64u << 10, 0);
+    Bytes device;
+    std::vector<Sample> placed;
+    for (int variant = 7; variant <= 8; ++variant) {
+        device.insert(device.end(), hostile.begin(), hostile.end());
+        device.insert(device.end(), gap.begin(), gap.end());
+        Sample s = makeSample(work.path(), sampleKind, variant);
+        device.insert(device.end(), s.bytes.begin(), s.bytes.end());
+        device.resize((device.size() + 511) / 512 * 512, 0);
+        device.insert(device.end(), gap.begin(), gap.end());
+        placed.push_back(s);
+    }
+    device.insert(device.end(), hostile.begin(), hostile.end());
+    writeFile(work.path() + "/raw.img", device);
+    ScanOutput out = runStandalone(work.path() + "/raw.img", work.path() + "/out");
+    ASSERT_EQ(out.status, 0);
+    ASSERT_EQ(out.lines.size(), placed.size() + 1);
+    for (size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(readFile(out.lines[i]), placed[i].bytes) << out.lines[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostileFreeSpace,
+    ::testing::Values(std::pair{"pdf", "pdf"}, std::pair{"gif", "gif"}, std::pair{"mp4", "mp4"},
+                      std::pair{"mp4", "mov"}, std::pair{"jpg", "jpg"}, std::pair{"png", "png"},
+                      std::pair{"flac", "flac"}, std::pair{"flac-frames", "flac"}, std::pair{"mpg", "mpg"},
+                      std::pair{"zip", "docx"},
+                      std::pair{"zip-dd", "docx-streamed"}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.first) + "_around_" + info.param.second;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(StandaloneErrors, UnusableImageOrFolderFailsWithCountZeroAndSaysWhy) {
     TempDir work;
     writeFile(work.path() + "/image.img", Bytes(1 << 20, 0));
     writeFile(work.path() + "/file", Bytes{1});
-    const std::pair<std::string, std::string> cases[] = {
-        {work.path() + "/absent.img", work.path() + "/out"},
-        {work.path() + "/image.img", work.path() + "/file/out"},  // a file where a folder should be
+    // Nothing ever writes to the FIFO: a blocking open would wait for ever.
+    ASSERT_EQ(mkfifo((work.path() + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((work.path() + "/folder").c_str(), 0700), 0);
+    struct Case {
+        std::string image;
+        std::string restoreDir;
+        const char* message;
     };
-    for (const auto& [image, folder] : cases) {
-        ScanOutput out = runStandalone(image, folder);
-        EXPECT_NE(out.status, 0) << image << " " << folder;
-        ASSERT_FALSE(out.lines.empty());
+    const Case cases[] = {
+        {work.path() + "/absent.img", work.path() + "/out", "No such file or directory"},
+        {work.path() + "/image.img", work.path() + "/file/out", ""},  // a file where a folder should be
+        {work.path() + "/fifo", work.path() + "/out", "not a regular file or block device"},
+        {work.path() + "/folder", work.path() + "/out", "not a regular file or block device"},
+    };
+    const std::string errorFile = work.path() + "/stderr.txt";
+    for (const Case& c : cases) {
+        ScanOutput out = runStandalone(c.image, c.restoreDir, errorFile);
+        EXPECT_NE(out.status, 0) << c.image << " " << c.restoreDir;
+        ASSERT_FALSE(out.lines.empty()) << c.image;
         EXPECT_EQ(out.lines.back(), "0");
+        Bytes errors = readFile(errorFile);
+        EXPECT_NE(std::string(errors.begin(), errors.end()).find(c.message), std::string::npos) << c.image;
     }
 }
 

@@ -140,7 +140,7 @@ Sample makeSample(const std::string& dir, const std::string& kind, int variant) 
         writeFile(path, bytes);
         return {base + ".pdf", kind, bytes};
     }
-    if (kind == "docx") {
+    if (kind == "docx" || kind == "docx-streamed") {
         std::string work = dir + "/docx-" + v;
         run("rm -rf '" + work + "'");
         run("mkdir -p '" + work + "/word' '" + work + "/_rels'");
@@ -155,10 +155,15 @@ Sample makeSample(const std::string& dir, const std::string& kind, int variant) 
         writeFile(work + "/word/document.xml", Bytes(doc.begin(), doc.end()));
         std::string rels = "<?xml version=\"1.0\"?><Relationships/>";
         writeFile(work + "/_rels/.rels", Bytes(rels.begin(), rels.end()));
-        if (!run("cd '" + work + "' && zip -q -X -r '" + path + "' '[Content_Types].xml' _rels word"))
+        // Written to a pipe, zip cannot go back to the entry headers: the
+        // sizes follow each entry's data in a data descriptor.
+        std::string parts = " '[Content_Types].xml' _rels word";
+        std::string zip = kind == "docx" ? "zip -q -X -r '" + path + "'" + parts
+                                         : "zip -q -X -r -" + parts + " | tee '" + path + "'";
+        if (!run("cd '" + work + "' && " + zip))
             throw std::runtime_error("zip failed");
         run("rm -rf '" + work + "'");
-        return {base + ".docx", kind, readFile(path)};
+        return {base + ".docx", "docx", readFile(path)};
     }
     throw std::runtime_error("unknown sample kind " + kind);
 }

@@ -36,7 +36,7 @@ bool run(const std::string& command);
 
 // Makes one sample of each kind in `dir`; `variant` changes the content so
 // two calls give different files. Kinds: jpg png bmp gif mp4 mov 3gp mpg
-// mp3 ogg flac pdf docx.
+// mp3 ogg flac pdf docx, and docx-streamed (entries with data descriptors).
 Sample makeSample(const std::string& dir, const std::string& kind, int variant = 0);
 std::vector<std::string> allSampleKinds();
 

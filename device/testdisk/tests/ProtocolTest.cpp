@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "HostileSectors.h"
 #include "MediaSamples.h"
 #include "PhoneAddress.h"
 #include "devlink/devlink.h"
@@ -54,7 +55,7 @@ ScanImage* gImage = static_cast<ScanImage*>(::testing::AddGlobalTestEnvironment(
 // One TestDisk process on 127.0.0.x with a phone root of its own.
 class ScannerProcess {
 public:
-    explicit ScannerProcess(unsigned ioPauseMs) {
+    explicit ScannerProcess(unsigned ioPauseMs, const std::string& device = gImage->image) {
         // A loopback address of its own, held as simulated phones hold theirs.
         std::string error;
         if (!addressLock_.take("", unsigned(getpid()), &error))
@@ -66,7 +67,7 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             execl(program.c_str(), "TestDisk", "--root", root.path().c_str(), "--address", address.c_str(),
-                  "--device", gImage->image.c_str(), "--io-pause-ms", pause.c_str(), nullptr);
+                  "--device", device.c_str(), "--io-pause-ms", pause.c_str(), nullptr);
             _exit(127);
         }
     }
@@ -223,6 +224,24 @@ TEST(ScannerProtocol, StopEndsTheScanWithError22AndTheScannerLeaves) {
     EXPECT_EQ(events.errors, std::vector<int>{22});
     EXPECT_LT(events.progress.back().first, events.progress.back().second);
     EXPECT_TRUE(scanner.waitForExit(5s));
+}
+
+// Free space with a PDF header in every sector kept the scanner busy for
+// half an hour after a stop; it must let go at once and leave.
+TEST(ScannerProtocol, StopEndsAScanOfRepeatedHeadersAndTheScannerLeaves) {
+    TempDir dir;
+    const std::string device = dir.path() + "/hostile.img";
+    writeFile(device, hostileArea("pdf", 64u << 20));
+    ScannerProcess scanner(0, device);
+    ASSERT_TRUE(scanner.connect());
+    Events events;
+    std::thread stopper;
+    std::atomic<uint32_t> stopResult{99};
+    events.onFirstProgress = [&] { stopper = std::thread([&] { stopResult = NDDStopScan(scanner.control); }); };
+    EXPECT_EQ(startScan(scanner, events), 0u);
+    stopper.join();
+    EXPECT_EQ(stopResult.load(), 0u);
+    EXPECT_TRUE(scanner.waitForExit(60s));
 }
 
 }  // namespace

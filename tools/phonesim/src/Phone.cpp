@@ -118,7 +118,12 @@ bool Phone::load(const std::string& dir, std::string* error)
 
 std::string Phone::hostPath(const std::string& phonePath) const
 {
-    return hostPathOf(rootDir_, normalizePhonePath("/", phonePath));
+    return hostPathWithin(rootDir_, normalizePhonePath("/", phonePath), LastLink::Follow);
+}
+
+std::string Phone::entryHostPath(const std::string& phonePath) const
+{
+    return hostPathWithin(rootDir_, normalizePhonePath("/", phonePath), LastLink::Keep);
 }
 
 std::string Phone::property(const std::string& name) const

@@ -31,7 +31,10 @@ public:
     const std::string& dir() const { return dir_; }
     const std::string& rootDir() const { return rootDir_; }
     const std::string& stateDir() const { return stateDir_; }
+    // Where a phone path is on the host, links resolved inside the root
+    // (hostPathWithin); entryHostPath leaves a link at the end as it is.
     std::string hostPath(const std::string& phonePath) const;
+    std::string entryHostPath(const std::string& phonePath) const;
 
     std::string property(const std::string& name) const;
     std::map<std::string, std::string> properties() const { return properties_; }

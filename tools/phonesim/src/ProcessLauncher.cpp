@@ -18,6 +18,24 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
+// In a forked child before exec: the program starts as it would on a phone,
+// with no signal blocked and none ignored. (The simulator blocks SIGTERM,
+// SIGINT and SIGHUP in all its threads to take them in one, and ignores
+// SIGPIPE; both would pass through exec.) Only async-signal-safe calls.
+void resetSignalsForExec()
+{
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP)
+            sigaction(s, &defaults, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 std::vector<char*> makeArgv(const std::string& program, const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -108,7 +126,7 @@ pid_t ProcessLauncher::spawn(const LaunchRequest& request, std::string* error)
     }
     if (pid == 0) {
         setpgid(0, 0);
-        signal(SIGPIPE, SIG_DFL);
+        resetSignalsForExec();
         int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0)
             dup2(devNull, 0);
@@ -205,6 +223,7 @@ int runAndCapture(const std::vector<std::string>& argv, std::string* output)
         return -1;
     }
     if (pid == 0) {
+        resetSignalsForExec();
         dup2(out[1], 1);
         int devNull = open("/dev/null", O_RDWR);
         if (devNull >= 0) {

@@ -229,7 +229,11 @@ private:
     {
         struct stat st {};
         std::string out = "STAT";
-        if (::lstat(phone_.hostPath(path).c_str(), &st) != 0)
+        // As lstat() on the phone: a trailing "/" follows a link at the end
+        // and asks for a folder (adb tells folder links from file links so).
+        bool folderOnly = path.size() > 1 && path.back() == '/';
+        std::string host = folderOnly ? phone_.hostPath(path) : phone_.entryHostPath(path);
+        if (::lstat(host.c_str(), &st) != 0 || (folderOnly && !S_ISDIR(st.st_mode)))
             st = {};
         putLe32(out, st.st_mode);
         putLe32(out, uint32_t(st.st_size));

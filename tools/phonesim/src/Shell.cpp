@@ -133,7 +133,12 @@ std::string Shell::resolve(const std::string& path) const
 
 std::string Shell::host(const std::string& phonePath) const
 {
-    return hostPathOf(phone_.rootDir(), phonePath);
+    return hostPathWithin(phone_.rootDir(), phonePath, LastLink::Follow);
+}
+
+std::string Shell::entryHost(const std::string& phonePath) const
+{
+    return hostPathWithin(phone_.rootDir(), phonePath, LastLink::Keep);
 }
 
 bool Shell::denied(const std::string& command, const std::string& shown, const std::string& phonePath,
@@ -449,7 +454,7 @@ int Shell::cmdLs(const Args& a, Io& io)
         const std::string& shown = operands[k];
         std::string phonePath = resolve(shown);
         struct stat st;
-        if (lstat(host(phonePath).c_str(), &st) != 0) {
+        if (lstat(entryHost(phonePath).c_str(), &st) != 0) {
             io.err("ls: " + shown + ": No such file or directory\n");
             status = 1;
             continue;
@@ -623,7 +628,7 @@ int Shell::cmdRm(const Args& a, Io& io)
     int status = 0;
     for (; i < a.size(); ++i) {
         std::string phonePath = resolve(a[i]);
-        std::string path = host(phonePath);
+        std::string path = entryHost(phonePath);
         struct stat st;
         if (lstat(path.c_str(), &st) != 0) {
             if (!force) {
@@ -670,7 +675,7 @@ int Shell::cmdRmdir(const Args& a, Io& io)
             status = 1;
             continue;
         }
-        if (phonePath == "/" || ::rmdir(host(phonePath).c_str()) != 0) {
+        if (phonePath == "/" || ::rmdir(entryHost(phonePath).c_str()) != 0) {
             io.err("rmdir: '" + a[i] + "': " + strerror(phonePath == "/" ? EBUSY : errno) + "\n");
             status = 1;
         }
@@ -693,7 +698,7 @@ int Shell::cmdMv(const Args& a, Io& io)
         to = normalizePhonePath(to, baseName(from));
     if (denied("mv", "'" + a[i] + "'", from, io) || denied("mv", "'" + a[i + 1] + "'", to, io))
         return 1;
-    if (from == "/" || ::rename(host(from).c_str(), host(to).c_str()) != 0) {
+    if (from == "/" || ::rename(entryHost(from).c_str(), entryHost(to).c_str()) != 0) {
         io.err("mv: bad '" + a[i] + "': " + strerror(from == "/" ? EBUSY : errno) + "\n");
         return 1;
     }
@@ -717,7 +722,10 @@ int Shell::cmdCp(const Args& a, Io& io)
     if (denied("cp", "'" + a[i] + "'", from, io) || denied("cp", "'" + a[i + 1] + "'", to, io))
         return 1;
     std::error_code ec;
-    auto options = fs::copy_options::overwrite_existing | (recursive ? fs::copy_options::recursive : fs::copy_options::none);
+    // Links inside a copied tree are copied as links (as cp -R does), not
+    // followed on the host.
+    auto options = fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks |
+                   (recursive ? fs::copy_options::recursive : fs::copy_options::none);
     if (from == to || (stat(host(from).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !recursive)) {
         io.err("cp: '" + a[i] + "': Is a directory\n");
         return 1;

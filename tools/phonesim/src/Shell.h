@@ -67,7 +67,10 @@ private:
     int cmdSleep(const Args& a, Io& io);
 
     std::string resolve(const std::string& path) const;
+    // Host paths with links resolved inside the phone's root; entryHost
+    // leaves a link at the end as it is (for lstat, rm, mv).
     std::string host(const std::string& phonePath) const;
+    std::string entryHost(const std::string& phonePath) const;
     // True (and reports "<cmd>: <path>: Permission denied") when the current
     // user may not touch the phone path.
     bool denied(const std::string& command, const std::string& shown, const std::string& phonePath, Io& io) const;

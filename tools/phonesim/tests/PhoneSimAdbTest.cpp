@@ -224,6 +224,47 @@ TEST_F(PhoneSimAdbTest, PushAndPullIncludingPermissionErrors)
     EXPECT_FALSE(fs::exists(work_ + "/none.jpg"));
 }
 
+// Links in the phone's folder that point out of it must not bring host
+// files along: the phone resolves every link inside its own root, as a
+// real phone's file system holds nothing of the computer's.
+TEST_F(PhoneSimAdbTest, PullNeverServesAHostFileThroughALink)
+{
+    const std::string secret = "host file " + std::to_string(getpid());
+    const std::string outside = work_ + "/outside";
+    fs::create_directories(outside);
+    writeFile(outside + "/secret.txt", secret);
+    const std::string folder = phone_->hostPath("/sdcard/Linked");
+    fs::create_directories(folder);
+    writeFile(folder + "/photo.jpg", "photo");
+    std::string toHostRoot;  // from the folder up to the host's "/"
+    for (char c : folder)
+        toHostRoot += c == '/' ? "../" : "";
+    fs::create_symlink(toHostRoot + outside.substr(1) + "/secret.txt", folder + "/relative.txt");
+    fs::create_symlink(outside + "/secret.txt", folder + "/absolute.txt");
+    fs::create_symlink(toHostRoot + outside.substr(1), folder + "/folder");
+    fs::create_symlink("photo.jpg", folder + "/alias.jpg");  // inside the phone: still works
+
+    // The escaping links dangle on the phone, so adb gives up on the folder
+    // at the first of them, as it does with a real phone.
+    adb({"pull", "/sdcard/Linked", work_ + "/pulled"});
+    std::error_code none;  // adb may have made no folder at all
+    for (const auto& entry : fs::recursive_directory_iterator(work_ + "/pulled", none)) {
+        if (entry.is_regular_file())
+            EXPECT_NE(readFile(entry.path().string()), secret) << entry.path();
+    }
+    const std::string local = work_ + "/one";
+    for (const char* name : {"relative.txt", "absolute.txt", "folder/secret.txt"}) {
+        adb({"pull", std::string("/sdcard/Linked/") + name, local});
+        EXPECT_NE(readFile(local), secret) << name;
+        fs::remove(local);
+    }
+    auto alias = adb({"pull", "/sdcard/Linked/alias.jpg", local});
+    EXPECT_EQ(readFile(local), "photo") << alias.output();
+    fs::remove(local);
+    EXPECT_EQ(shell("cat /sdcard/Linked/relative.txt").find(secret), std::string::npos);
+    fs::remove_all(folder);
+}
+
 TEST_F(PhoneSimAdbTest, InstallStartForwardStopAndUninstallTheAgent)
 {
     std::string apk = makeServiceApk(work_ + "/apk");

@@ -1,5 +1,6 @@
 // The phone's shell without adb: parsing, users and the file commands.
 #include "Phone.h"
+#include "ProcessLauncher.h"
 #include "PhonePaths.h"
 #include "PhoneSimFixture.h"
 #include "Shell.h"
@@ -8,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace phonesim;
@@ -64,6 +68,80 @@ TEST(PhonePaths, NormalizeNeverClimbsAboveTheRoot)
     EXPECT_TRUE(isShellProtected("/data"));
     EXPECT_FALSE(isShellProtected("/data/local/tmp/TestDisk"));
     EXPECT_FALSE(isShellProtected("/database"));
+}
+
+// Links resolve the way the phone resolves them: inside its root, whatever
+// they point at on the host.
+TEST(PhonePaths, LinksResolveInsideThePhoneRoot)
+{
+    const std::string dir = makeTempDir("phonesim-links");
+    const std::string root = dir + "/root";
+    fs::create_directories(root + "/sdcard/DCIM");
+    fs::create_directories(dir + "/host");
+    std::string toHostRoot;  // from /sdcard on the host up to the host's "/"
+    for (char c : root + "/sdcard")
+        toHostRoot += c == '/' ? "../" : "";
+    fs::create_symlink(toHostRoot + dir.substr(1) + "/host", root + "/sdcard/relative");
+    fs::create_symlink(dir + "/host", root + "/sdcard/absolute");
+    fs::create_symlink("/etc", root + "/sdcard/etc");
+    fs::create_symlink("DCIM", root + "/sdcard/camera");
+    fs::create_symlink("camera/../camera", root + "/sdcard/again");
+    fs::create_symlink("loop", root + "/sdcard/loop");
+    struct Case {
+        std::string phonePath;
+        LastLink last;
+        std::string host;
+    } cases[] = {
+        {"/sdcard/relative/x", LastLink::Follow, root + dir + "/host/x"},  // ".." stops at the phone's "/"
+        {"/sdcard/absolute/x", LastLink::Follow, root + dir + "/host/x"},
+        {"/sdcard/etc/hosts", LastLink::Follow, root + "/etc/hosts"},
+        {"/sdcard/camera/a.jpg", LastLink::Follow, root + "/sdcard/DCIM/a.jpg"},
+        {"/sdcard/again", LastLink::Follow, root + "/sdcard/DCIM"},
+        {"/sdcard/camera", LastLink::Keep, root + "/sdcard/camera"},
+        {"/sdcard/camera/a.jpg", LastLink::Keep, root + "/sdcard/DCIM/a.jpg"},
+        {"/sdcard/loop", LastLink::Follow, ""},
+        {"/sdcard/loop/x", LastLink::Keep, ""},
+        {"/", LastLink::Follow, root},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hostPathWithin(root, c.phonePath, c.last), c.host) << c.phonePath;
+    removeTree(dir);
+}
+
+// The simulator blocks SIGTERM, SIGINT and SIGHUP in every thread (its main
+// thread takes them) and ignores SIGPIPE: the phone's programs must start
+// with neither, or they could not be stopped.
+TEST(ProcessLauncher, ChildrenStartWithNoSignalBlockedOrIgnored)
+{
+    sigset_t simulatorMask, previousMask;
+    sigemptyset(&simulatorMask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&simulatorMask, s);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &simulatorMask, &previousMask), 0);
+    auto previousPipe = signal(SIGPIPE, SIG_IGN);
+    const std::string dir = makeTempDir("phonesim-signals");
+    std::string launched, captured;
+    {
+        ProcessLauncher launcher;  // its thread starts with the mask above
+        LaunchRequest request;
+        request.program = "/bin/sh";
+        request.args = {"-c", "exec cat /proc/self/status > " + dir + "/status.txt"};
+        std::string error;
+        pid_t pid = launcher.launch(request, &error);
+        ASSERT_GT(pid, 0) << error;
+        for (int i = 0; i < 3000 && launcher.isRunning(pid); ++i)
+            usleep(10000);
+        std::ifstream in(dir + "/status.txt");
+        launched.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    runAndCapture({"cat", "/proc/self/status"}, &captured);
+    signal(SIGPIPE, previousPipe);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    removeTree(dir);
+    for (const std::string* status : {&launched, &captured}) {
+        EXPECT_NE(status->find("\nSigBlk:\t0000000000000000\n"), std::string::npos) << *status;
+        EXPECT_NE(status->find("\nSigIgn:\t0000000000000000\n"), std::string::npos) << *status;
+    }
 }
 
 class ShellTest : public ::testing::Test {
@@ -136,6 +214,25 @@ TEST_F(ShellTest, FileCommandsActOnThePhoneRoot)
     EXPECT_EQ(run(root, "cd /data/local/tmp; pwd"), "/data/local/tmp\n");
     EXPECT_EQ(run(root, "./missing&"), "/system/bin/sh: ./missing: not found\n");
     EXPECT_EQ(run(root, "false && echo no || echo yes"), "yes\n");
+}
+
+TEST_F(ShellTest, LinksAreRemovedAndCopiedAsLinks)
+{
+    const std::string outside = dir_ + "/outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/secret.txt") << "host file";
+    fs::create_directories(host("/sdcard/Linked"));
+    fs::create_symlink(outside + "/secret.txt", host("/sdcard/Linked/secret.txt"));
+    fs::create_symlink(outside, host("/sdcard/Linked/outside"));
+    Shell root(phone_, false);
+    run(root, "su");
+    EXPECT_EQ(run(root, "cp -r /sdcard/Linked /sdcard/Copy"), "");
+    EXPECT_TRUE(fs::is_symlink(host("/sdcard/Copy") + "/secret.txt"));
+    for (const char* path : {"/sdcard/Copy/secret.txt", "/sdcard/Linked/outside/secret.txt"})
+        EXPECT_EQ(run(root, std::string("cat ") + path).find("host file"), std::string::npos) << path;
+    EXPECT_EQ(run(root, "rm /sdcard/Linked/secret.txt; rm -r /sdcard/Linked/outside /sdcard/Copy"), "");
+    EXPECT_FALSE(fs::exists(host("/sdcard/Linked") + "/outside"));
+    EXPECT_TRUE(fs::exists(outside + "/secret.txt"));
 }
 
 TEST_F(ShellTest, PackageAndActivityCommandsReportLikeAndroid)
