@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libusb-1.0-0-dev libcurl4-openssl-dev libplist-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libsystemd-dev zlib1g-dev
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-tools-dev qt6-l10n-tools shared-mime-info
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-l10n-tools shared-mime-info
   # the phone bridge
   adb
   # tests and benchmarks
