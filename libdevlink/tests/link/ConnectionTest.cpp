@@ -163,7 +163,7 @@ TEST(ConnectionTest, AStalledPeerEndsAReceiveAtTheTimeout) {
 
 TEST(ConnectionTest, APeerThatStopsReadingEndsASendAtTheTimeout) {
     ScriptedPeer peer;
-    peer.pause(3000); // reads nothing: the socket buffers fill
+    peer.stopReadingUntilReleased(); // the socket buffers fill
     Connection conn(peer.connect());
     ASSERT_TRUE(conn);
     ASSERT_EQ(NetConnectionSetTimeout(conn.get(), 1), 0);
@@ -171,6 +171,7 @@ TEST(ConnectionTest, APeerThatStopsReadingEndsASendAtTheTimeout) {
     NFCFileRef file{3, 0};
     EXPECT_EQ(NFCFileRefWrite(conn.get(), &file, data.data(), static_cast<uint32_t>(data.size())),
               static_cast<uint32_t>(ETIMEDOUT));
+    peer.release();
 }
 
 TEST(ConnectionTest, ASlowButLivePeerIsNotCutOff) {

@@ -7,9 +7,11 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <netinet/in.h>
+#include <mutex>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -45,6 +47,15 @@ public:
     // Answers nothing more and keeps the connection open until the client
     // closes it (at most the 5-second limit): a stopped peer.
     ScriptedPeer &fallSilent() { return step(Step{Step::Silent, 0, {}}); }
+    // Reads nothing more and keeps the connection open until release() (at
+    // most 30 seconds): a peer whose buffers fill up. The test releases it
+    // once the client has given up, so no timer decides who goes first.
+    ScriptedPeer &stopReadingUntilReleased() { return step(Step{Step::Stalled, 0, {}}); }
+    void release() {
+        std::lock_guard<std::mutex> lock(releaseMutex_);
+        released_ = true;
+        releaseSignal_.notify_all();
+    }
 
     void start() {
         thread_ = std::thread([this] { play(); });
@@ -75,7 +86,7 @@ public:
 
 private:
     struct Step {
-        enum Kind { Receive, Send, Close, Pause, Silent } kind;
+        enum Kind { Receive, Send, Close, Pause, Silent, Stalled } kind;
         size_t count;
         std::string bytes;
     };
@@ -99,6 +110,11 @@ private:
             if (s.kind == Step::Pause) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(s.count));
                 continue;
+            }
+            if (s.kind == Step::Stalled) {
+                std::unique_lock<std::mutex> lock(releaseMutex_);
+                releaseSignal_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+                break;
             }
             if (s.kind == Step::Silent) {
                 char drop[256];
@@ -127,6 +143,9 @@ private:
     std::vector<Step> steps_;
     std::thread thread_;
     std::string received_;
+    std::mutex releaseMutex_;
+    std::condition_variable releaseSignal_;
+    bool released_ = false;
 };
 
 #endif
