@@ -11,7 +11,7 @@
 // Calls are keyed by their arguments joined with blanks. "adb [-s S] shell"
 // alone plays an interactive shell: it prints the prompt (default "$ "),
 // answers "su" with "# ", every other line with its canned answer and a
-// prompt, and logs each line it read (carriage returns removed).
+// prompt in one write, and logs each line it read (carriage returns removed).
 
 #include <gtest/gtest.h>
 
@@ -121,8 +121,12 @@ if [ "$#" -ge 1 ] && [ "${!#}" = shell ] && { [ "$#" -eq 1 ] || { [ "$1" = -s ] 
     [ -z "$line" ] && continue
     if [ "$line" = su ]; then prompt='# '; printf '# '; continue; fi
     key=$(printf '%s' "$line" | tr -c 'A-Za-z0-9.-' '_')
-    [ -f "$D/shell/$key" ] && cat "$D/shell/$key"
-    printf '%s' "$prompt"
+    # The answer and the prompt leave in one write, as one burst: the
+    # runner reads until the shell falls quiet, and a gap between two
+    # writes on a loaded machine would end its reading early.
+    answer=''
+    [ -f "$D/shell/$key" ] && { answer=$(cat "$D/shell/$key"; printf x); answer=${answer%x}; }
+    printf '%s%s' "$answer" "$prompt"
   done
   exit 0
 fi
