@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "CliOutput.h"
 #include "device/SvAndDeviceInfo.h"
@@ -21,9 +22,9 @@ const char *const kUnauthorized = "unauthorized";
 const char *const kDebuggingOff = "debugging off";
 const char *const kNotRooted = "not rooted";
 
-/* After the first ready phone, other phones of the same start-up listing
- * are given this long to be announced too. */
-constexpr auto kSettle = std::chrono::milliseconds(500);
+/* How often the wait looks again whether every listed phone has been
+ * announced. */
+constexpr auto kAnnouncementPoll = std::chrono::milliseconds(50);
 
 QString romFamily(SvRomType type)
 {
@@ -36,7 +37,21 @@ QString romFamily(SvRomType type)
     return QStringLiteral("other");
 }
 
-/* Waits up to `wait` for a ready status from the bridge. */
+/* Whether the bridge has announced every phone adb lists now. */
+bool everyListedPhoneAnnounced()
+{
+    QStringList announced;
+    for (const auto &info : SvHandset::attachedDevices())
+        announced << info->serial();
+    for (const QString &serial : SvHandset::adbListedSerials())
+        if (!announced.contains(serial))
+            return false;
+    return true;
+}
+
+/* Waits up to `wait` for a ready status from the bridge, then until the
+ * other phones adb lists have been announced too (each arrival is read
+ * one after the other, and a loaded machine can take seconds per phone). */
 void waitForBridge(std::chrono::milliseconds wait)
 {
     std::mutex mutex;
@@ -52,9 +67,11 @@ void waitForBridge(std::chrono::milliseconds wait)
     auto deadline = std::chrono::steady_clock::now() + wait;
     SvHandset::startListenDevice();
     std::unique_lock<std::mutex> lock(mutex);
-    if (cv.wait_until(lock, deadline, [&] { return ready; }))
-        cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kSettle),
-                      [] { return false; });
+    if (!cv.wait_until(lock, deadline, [&] { return ready; }))
+        return;
+    lock.unlock();
+    while (!everyListedPhoneAnnounced() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kAnnouncementPoll);
 }
 
 PhoneRow rowOf(const SvAndDeviceInfo &info)

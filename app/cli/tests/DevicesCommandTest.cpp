@@ -53,7 +53,7 @@ TEST_P(DevicesCommandTest, OneLinePerPhoneWithItsStatusAndTheExitCode)
     options.androidVersion = "4.4.2";
     auto &phone = sim.addPhone(options);
 
-    auto result = devices({"--wait", "2"});
+    auto result = devices({"--wait", "5"});
     EXPECT_EQ(result.exitCode, c.exitCode) << result.output();
     ASSERT_FALSE(result.out.empty()) << result.err;
     ASSERT_EQ(result.out.back(), '\n');
@@ -97,7 +97,7 @@ TEST(DevicesCommand, JsonHoldsTheSameFieldsAndNothingElse)
     locked.authorized = false;
     auto &waiting = sim.addPhone(locked);
 
-    auto result = devices({"--json", "--wait", "2"});
+    auto result = devices({"--json", "--wait", "30"});
     EXPECT_EQ(result.exitCode, 0) << result.output();
     /* The whole of standard output is the JSON document. */
     ASSERT_EQ(result.out.front(), '[') << result.out;

@@ -1,5 +1,6 @@
 #include "device/SvHandset.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 #include "device/SvAndDevice.h"
 #include "device/SvAndDeviceInfo.h"
+#include "devlink/adb.h"
+#include "devlink/memory.h"
 #include "handset/handset.h"
 #include "online/SvWebLog.h"
 #include "platform/SvDebug.h"
@@ -273,6 +276,19 @@ std::vector<std::shared_ptr<SvAndDeviceInfo>> SvHandset::attachedDevices()
 {
     std::lock_guard<std::mutex> lock(bridge().mutex);
     return bridge().attached;
+}
+
+QStringList SvHandset::adbListedSerials()
+{
+    QStringList serials;
+    AndBaseInfo *list = nullptr;
+    int count = 0;
+    if (AdbGetPhoneList(&list, &count) == 0 && list) {
+        for (int i = 0; i < count; i++)
+            serials << QString::fromUtf8(list[i].serial, int(strnlen(list[i].serial, sizeof list[i].serial)));
+        DevlinkFree(list);
+    }
+    return serials;
 }
 
 void SvHandset::deviceNotificationCall(AndBaseInfo *record, int code)

@@ -7,6 +7,8 @@
  * threads. The status is the current phone's: the one that arrived last
  * among those attached. */
 
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,10 @@ public:
     static std::shared_ptr<SvAndDeviceInfo> currentDeviceInfo();
     /* Every phone announced and not yet removed, in order of arrival. */
     static std::vector<std::shared_ptr<SvAndDeviceInfo>> attachedDevices();
+    /* The serials adb lists right now (authorised or not), asked of adb
+     * directly: what attachedDevices() holds once every arrival has been
+     * announced. */
+    static QStringList adbListedSerials();
 
     /* The listener callback (code 1 arrival, 2 removal). */
     static void deviceNotificationCall(AndBaseInfo *record, int code);
