@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -143,6 +144,11 @@ SvExportResult SvRecoveryExport::run(const QString &folder)
     folder_ = folder;
     result_ = SvExportResult();
     result_.folder = folder;
+    /* An empty path would put the files in the working folder. */
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        result_.failed.append(folder);
+        return result_;
+    }
 
     struct Step {
         void (SvRecoveryExport::*writer)();

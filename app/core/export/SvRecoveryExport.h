@@ -102,7 +102,9 @@ public:
     static PullFunction pullFrom(std::shared_ptr<SvAndDevice> device);
 
     /* Writes everything into folder (an existing, new folder: see
-     * SvMakeExportFolder). Blocking; run it off the main thread. */
+     * SvMakeExportFolder). Blocking; run it off the main thread. One run
+     * per object. Without a folder nothing is written and the result's
+     * failed list holds the folder path. */
     SvExportResult run(const QString &folder);
 
     /* From any thread: the export stops at its next check (after a record,

@@ -566,6 +566,23 @@ TEST_F(ExportTest, CancelStopsAPullAndIsNoFailure)
     EXPECT_TRUE(entries(folder).isEmpty()) << "the cut file is removed";
 }
 
+TEST_F(ExportTest, NoFolderWritesNothing)
+{
+    SvExportSelection selection;
+    selection.calls = {{call("C", "1", at(1, 0, 0, 0), 0, 1)}};
+    selection.photos = {{media<PhotoInfo>(source("p/1.jpg", "1"))}};
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    for (const QString &missing : {QString(), root.filePath("not/made"), source("file", "x")}) {
+        SvRecoveryExport exporter(selection);
+        SvExportResult result = exporter.run(missing);
+        EXPECT_EQ(result.failed, QStringList({missing}));
+        EXPECT_EQ(result.savedFiles, 0);
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(entries(root.path()), QStringList({"chosen", "found"}));
+}
+
 TEST_F(ExportTest, UnwritableTextFileIsCounted)
 {
     QDir().mkpath(QDir(folder).filePath("contacts.txt")); /* a folder where the file should go */
