@@ -25,8 +25,8 @@ protected:
         make("timed45.mp4", {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=5:d=45,geq=lum='40+T':cb=128:cr=128"});
         /* Black throughout, yet a little brighter later (still black). */
         make("black30.mp4", {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=5:d=30,geq=lum='16+T/2':cb=128:cr=128"});
-        /* White for the first 95 seconds, then grey. */
-        make("whitefirst.mkv", {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=5:d=110,geq=lum='if(lt(T,95),235,40+T)':cb=128:cr=128"});
+        /* Timed grey, but white from 85 seconds on. */
+        make("whitelate.mkv", {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=5:d=110,geq=lum='if(lt(T,85),40+T,235)':cb=128:cr=128"});
         /* Left half red, right half blue; tagged to be shown turned. */
         make("halves.mp4", {"-f", "lavfi", "-i", "color=red:s=32x32:d=1", "-f", "lavfi", "-i", "color=blue:s=32x32:d=1",
                             "-filter_complex", "hstack"});
@@ -98,7 +98,7 @@ TEST_F(VideoProbe, RepresentativeFrameAndDuration)
     const Case cases[] = {
         {"timed130.mp4", 130, 100, SvColorOther},   /* the first try */
         {"timed45.mp4", 45, 40, SvColorOther},      /* tries past the end give nothing */
-        {"whitefirst.mkv", 110, 100, SvColorOther}, /* only the try at 100 s is not white */
+        {"whitelate.mkv", 110, 80, SvColorOther},   /* white at 100 and 90 s is passed over */
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
