@@ -261,6 +261,32 @@ TEST_F(ThumbnailFiles, LargePhotoFile)
     EXPECT_LT(qRed(written.pixel(20, 5)) + qBlue(written.pixel(90, 104)), 20);
 }
 
+TEST_F(ThumbnailFiles, CameraOrientationIsApplied)
+{
+    /* Stored 4000 x 2000 with the camera's note to turn it: shown 2000 x 4000. */
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo(4000, 2000).save(&buffer, "jpeg"));
+    /* An Exif block whose only entry is the orientation 6 (turn right). */
+    const char exif[] = "\xFF\xE1\x00\x22" "Exif\0\0" "II*\0\x08\0\0\0" "\x01\0"
+                        "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0" "\0\0\0\0";
+    QString turned = write("turned.jpg", jpeg.left(2) + QByteArray(exif, sizeof exif - 1) + jpeg.mid(2));
+    ASSERT_EQ(QImageReader(turned).transformation(), QImageIOHandler::TransformationRotate90);
+
+    EXPECT_EQ(SvThumbnails::loadImage(turned).size(), QSize(2000, 4000));
+    SvThumbnail made = SvThumbnails::fromImageFile(turned, {}, thumbs());
+    QImage written(made.path);
+    ASSERT_EQ(written.size(), QSize(110, 110));
+    /* 55 x 110 from x 27.5: dark (transparent) at the sides only. */
+    for (int y : {5, 55, 104}) {
+        EXPECT_LT(qBlue(written.pixel(10, y)) + qRed(written.pixel(10, y)), 30);
+        EXPECT_GT(qBlue(written.pixel(35, y)) + qRed(written.pixel(35, y)), 150);
+        EXPECT_GT(qBlue(written.pixel(75, y)) + qRed(written.pixel(75, y)), 150);
+        EXPECT_LT(qBlue(written.pixel(100, y)) + qRed(written.pixel(100, y)), 30);
+    }
+}
+
 TEST_F(ThumbnailFiles, UnreadableSourcesWriteNothing)
 {
     QString out = thumbs();

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,8 @@ protected:
                             "-filter_complex", "hstack"});
         run({"-i", path("halves.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90", path("turned.mp4")});
         run({"-i", path("turned.mp4"), "-frames:v", "1", path("turned.png")});
+        /* The index first, then the frames. */
+        run({"-i", path("timed130.mp4"), "-c", "copy", "-movflags", "+faststart", path("indexed.mp4")});
         make("wide-pixels.avi", {"-f", "lavfi", "-i", "color=gray:s=64x48:d=1,setsar=2"});
     }
     static void TearDownTestSuite()
@@ -187,13 +191,38 @@ TEST_F(VideoProbe, FilesThatAreNoUsableVideo)
 
 TEST_F(VideoProbe, CutVideoGivesWhatItHolds)
 {
-    /* The index first, then the frames cut after about a third. */
-    run({"-i", path("timed130.mp4"), "-c", "copy", "-movflags", "+faststart", path("indexed.mp4")});
+    /* The frames cut after about a third. */
     QByteArray whole = read("indexed.mp4");
     write("cut.mp4", whole.left(whole.size() / 3));
     QImage frame = MultimediaLib::thumbImageFromVideo(path("cut.mp4"));
     ASSERT_FALSE(frame.isNull());
     EXPECT_LE(greyOf(frame), greyAt(50));
+}
+
+TEST_F(VideoProbe, DamagedVideosGiveAnAnswer)
+{
+    /* Bytes overwritten at seeded places, half of them in the headers, and
+     * cuts at seeded lengths: every call returns, with a bounded frame. */
+    QRandomGenerator random(16);
+    for (const char *name : {"timed45.mp4", "indexed.mp4", "whitelate.mkv", "wide-pixels.avi"}) {
+        QByteArray original = read(name);
+        ASSERT_FALSE(original.isEmpty()) << name;
+        for (int round = 0; round < 12; round++) {
+            SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+            QByteArray damaged = original;
+            for (int hit = 0; hit < 6; hit++) {
+                int range = hit % 2 ? damaged.size() : std::min<int>(damaged.size(), 2048);
+                damaged[random.bounded(range)] = char(random.bounded(256));
+            }
+            if (round % 3 == 0)
+                damaged.truncate(random.bounded(damaged.size()));
+            write("damaged", damaged);
+            QImage frame = MultimediaLib::thumbImageFromVideo(path("damaged"));
+            EXPECT_LE(frame.width(), 4 * 8192);
+            EXPECT_LE(frame.height(), 8192);
+            MultimediaLib::durationFromVideo(path("damaged"));
+        }
+    }
 }
 
 TEST_F(VideoProbe, ParallelCallsAgree)
