@@ -1,5 +1,6 @@
 #include "media/SvThumbnail.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -200,6 +201,16 @@ SvThumbnail SvThumbnails::fromImageFile(const QString &path, QSizeF preferredSiz
         return {};
     LoadedImage loaded = loadLargest(path, canvasSize(preferredSize));
     return drawAndWrite(loaded.image, loaded.fullSize, path, preferredSize, folder, {});
+}
+
+SvThumbnail SvThumbnails::fromPulledImageFile(const QString &path, QSizeF preferredSize, const QString &folder,
+                                             const QString &suffix)
+{
+    if (!isRegularFile(path))
+        return {};
+    LoadedImage loaded = loadLargest(path, canvasSize(preferredSize));
+    QFile::remove(path);
+    return drawAndWrite(loaded.image, loaded.fullSize, path, preferredSize, folder, suffix);
 }
 
 SvThumbnail SvThumbnails::fromVideoFile(const QString &path, QSizeF preferredSize, const QString &folder)

@@ -62,6 +62,13 @@ SV_API SvThumbnail fromImage(const QImage &source, const QString &sourceName, QS
  * decoded directly at the size they are drawn at. */
 SV_API SvThumbnail fromImageFile(const QString &path, QSizeF preferredSize, const QString &folder);
 
+/* The thumbnail of a file pulled from the phone only to be drawn (the
+ * phone's own thumbnail of a photo or video): it is read, then removed,
+ * then the thumbnail is written, often under the very same name. The file
+ * is removed whether or not it could be read. */
+SV_API SvThumbnail fromPulledImageFile(const QString &path, QSizeF preferredSize, const QString &folder,
+                                       const QString &suffix = {});
+
 /* The thumbnail of a video file, named after the file with ".jpg" added,
  * with the video's length. When the file exists the length is always set
  * (00:00 when it cannot be read), even when no frame can be had. */

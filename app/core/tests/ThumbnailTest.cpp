@@ -287,6 +287,40 @@ TEST_F(ThumbnailFiles, CameraOrientationIsApplied)
     }
 }
 
+TEST_F(ThumbnailFiles, PulledFilesAreRemovedAfterReading)
+{
+    struct Case {
+        const char *pulled;
+        QByteArray bytes;
+        const char *suffix;
+        const char *thumbnail; /* empty: none */
+    };
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo(300, 200).save(&buffer, "png");
+    const Case cases[] = {
+        {"1001.png", png, "", "1001.png"}, /* replaced by its own thumbnail */
+        {"1002.png", png, ".jpg", "1002.png.jpg"},
+        {"1003.png", "no picture", "", ""},
+    };
+    QString out = thumbs();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pulled);
+        QString pulled = out + "/" + c.pulled;
+        QFile file(pulled);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        SvThumbnail made = SvThumbnails::fromPulledImageFile(pulled, {}, out, c.suffix);
+        EXPECT_EQ(made.path, *c.thumbnail ? out + "/" + c.thumbnail : QString());
+        QStringList left = QDir(out).entryList({QString(c.pulled) + "*"}, QDir::Files);
+        EXPECT_EQ(left, *c.thumbnail ? QStringList{c.thumbnail} : QStringList{});
+        if (!made.path.isEmpty())
+            EXPECT_EQ(QImageReader(made.path).format(), "jpeg");
+    }
+}
+
 TEST_F(ThumbnailFiles, UnreadableSourcesWriteNothing)
 {
     QString out = thumbs();
