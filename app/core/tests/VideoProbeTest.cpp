@@ -125,6 +125,31 @@ TEST_F(VideoProbe, AllBlackVideoGivesItsFirstFrame)
     EXPECT_GE(greyOf(MultimediaLib::frameAtTime(path("black30.mp4"), 20)), 8);
 }
 
+TEST_F(VideoProbe, ContainersPhonesAndMessengersUse)
+{
+    const std::pair<const char *, QStringList> cases[] = {
+        {"clip.3gp", {"-c:v", "mpeg4"}},
+        {"clip.mkv", {"-c:v", "libx264", "-preset", "ultrafast"}},
+        {"clip.mp4", {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error"}},
+        {"clip.webm", {"-c:v", "libvpx"}},
+        {"clip.ts", {"-c:v", "mpeg2video"}},
+        {"clip.mpg", {"-c:v", "mpeg1video"}},
+        {"clip.flv", {"-c:v", "flv"}},
+        {"clip.wmv", {"-c:v", "wmv2"}},
+        {"clip.ogv", {"-c:v", "libtheora"}},
+        {"clip.mov", {"-c:v", "mjpeg"}},
+        {"clip.avi", {"-c:v", "mpeg4"}},
+    };
+    for (const auto &[name, encoder] : cases) {
+        SCOPED_TRACE(name);
+        run(QStringList{"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=2"} + encoder + QStringList{path(name)});
+        EXPECT_EQ(MultimediaLib::durationFromVideo(path(name)), 2u);
+        QImage frame = MultimediaLib::thumbImageFromVideo(path(name));
+        EXPECT_EQ(frame.size(), QSize(64, 48));
+        EXPECT_EQ(SvCommon::colorTypeOfImage(frame), SvColorOther);
+    }
+}
+
 TEST_F(VideoProbe, FrameAtTime)
 {
     QString timed = path("timed45.mp4");
