@@ -1,9 +1,10 @@
 // Thumbnails per second for camera photos and phone videos (not run by
 // ctest): build/stage/bin/thumbnail_bench [rounds]
 //
-// Makes a 4000 x 3000 JPEG photo and an H.264 video of 1280 x 720 pixels,
-// 105 seconds, a key frame every second (a phone camera's layout), then
-// makes their thumbnails again and again into a temporary folder.
+// Makes a 4000 x 3000 JPEG photo and two H.264 videos of 1280 x 720 pixels,
+// 105 seconds, a key frame every second (a phone camera's layout), one of
+// them all black (the longest frame search), then makes their thumbnails
+// again and again into a temporary folder.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,11 +34,12 @@ QString makePhoto(const QTemporaryDir &folder)
     return image.save(path, "jpeg", 92) ? path : QString();
 }
 
-QString makeVideo(const QTemporaryDir &folder)
+/* source: an ffmpeg test source with its size, rate and length */
+QString makeVideo(const QTemporaryDir &folder, const QString &name, const QString &source)
 {
-    QString path = folder.filePath("video.mp4");
+    QString path = folder.filePath(name);
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=10:d=105", "-c:v",
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v",
                             "libx264", "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p", path});
     if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
@@ -67,8 +69,10 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     QString thumbs = folder.filePath("thumbs");
     QDir().mkpath(thumbs);
-    QString photo = makePhoto(folder), video = makeVideo(folder);
-    if (photo.isEmpty() || video.isEmpty())
+    QString photo = makePhoto(folder);
+    QString video = makeVideo(folder, "video.mp4", "testsrc2=s=1280x720:r=10:d=105");
+    QString black = makeVideo(folder, "black.mp4", "color=c=black:s=1280x720:r=10:d=105");
+    if (photo.isEmpty() || video.isEmpty() || black.isEmpty())
         return 1;
     QImage decoded(photo);
 
@@ -76,5 +80,6 @@ int main(int argc, char **argv)
     measure("photo already decoded 4000x3000", rounds,
             [&] { return SvThumbnails::fromImage(decoded, "decoded.jpg", {}, thumbs); });
     measure("video 1280x720 H.264 105 s", rounds, [&] { return SvThumbnails::fromVideoFile(video, {}, thumbs); });
+    measure("same, all black (eleven tries)", rounds, [&] { return SvThumbnails::fromVideoFile(black, {}, thumbs); });
     return 0;
 }
