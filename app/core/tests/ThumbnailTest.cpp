@@ -178,6 +178,11 @@ TEST(Thumbnails, NamesStayInsideTheFolder)
     }
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"thumbs"});
     EXPECT_TRUE(SvThumbnails::thumbnailPath(QString(), "a.jpg").isEmpty());
+
+    /* A folder of the same name (such as the one found files go to) stays. */
+    QDir(folder).mkpath("recover/inside");
+    EXPECT_TRUE(SvThumbnails::fromImage(photo(20, 20), "/sdcard/recover", {}, folder).path.isEmpty());
+    EXPECT_TRUE(QDir(folder + "/recover/inside").exists());
 }
 
 TEST(Thumbnails, DurationText)
