@@ -47,10 +47,10 @@ SV_API QString thumbnailPath(const QString &folder, const QString &sourceName, c
  * widen as needed). */
 SV_API QString durationText(uint64_t seconds);
 
-/* The drawn canvas and its colour class (before an almost all white one is
- * put on black). sourceSize is the size the source is fitted by; it may be
- * larger than the image given when that was decoded already shrunk. A null
- * image when there is nothing to draw. */
+/* The drawn canvas (an almost all white drawing already put on black) and
+ * in colorType the class of the drawing itself. sourceSize is the size the
+ * source is fitted by; it may be larger than the image given when that was
+ * decoded already shrunk. A null image when there is nothing to draw. */
 SV_API QImage draw(const QImage &source, QSize sourceSize, QSizeF preferredSize, SvColorType *colorType);
 
 /* Draws the image and writes it as folder/<last component of sourceName>.
