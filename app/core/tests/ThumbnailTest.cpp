@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "media/SvThumbnail.h"
 
 namespace {
@@ -324,6 +328,28 @@ TEST_F(ThumbnailFiles, PulledFilesAreRemovedAfterReading)
         if (!made.path.isEmpty())
             EXPECT_EQ(QImageReader(made.path).format(), "jpeg");
     }
+}
+
+TEST_F(ThumbnailFiles, RunnersWritingOneNameLeaveAWholeFile)
+{
+    const QColor colours[] = {QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200), QColor(200, 200, 40)};
+    QString out = thumbs();
+    std::vector<std::thread> runners;
+    for (QColor colour : colours)
+        runners.emplace_back([&out, colour] {
+            QImage source = filled(300, 300, colour);
+            for (int i = 0; i < 10; i++)
+                SvThumbnails::fromImage(source, "IMG-20240101-WA0001.jpg", {}, out);
+        });
+    for (std::thread &runner : runners)
+        runner.join();
+    QImage written(out + "/IMG-20240101-WA0001.jpg");
+    ASSERT_EQ(written.size(), QSize(110, 110));
+    QRgb first = written.pixel(0, 0), last = written.pixel(109, 109);
+    EXPECT_TRUE(std::any_of(std::begin(colours), std::end(colours), [&](QColor c) {
+        return std::abs(qRed(first) - c.red()) < 8 && std::abs(qGreen(last) - c.green()) < 8;
+    }));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"IMG-20240101-WA0001.jpg"}); /* no leftovers */
 }
 
 TEST_F(ThumbnailFiles, UnreadableSourcesWriteNothing)
