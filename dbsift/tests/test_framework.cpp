@@ -32,7 +32,7 @@ void execOn(sqlite3 *db, const std::string &sql) {
 // A calls database with the given number of calls.
 std::string callsDb(const TempDir &dir, int calls, const std::string &name = "calls.db") {
     const std::string path = dir.path(name);
-    execSql(path, layout::kCalllog10);
+    execSql(path, layout::calllog10());
     for (int i = 0; i < calls; ++i)
         execSql(path, "INSERT INTO calls (number, date, duration, type) VALUES ('555" + std::to_string(i) +
                           "', 1600000000000, 10, 1);");
@@ -221,11 +221,11 @@ TEST(Cancel, DuringTheRowQueriesStopsAndSkipsTheDeletedPass) {
 TEST(Cancel, MessageAnalysisCancelsItsInnerContactAnalysis) {
     TempDir dir;
     const std::string contacts = dir.path("contacts2.db");
-    execSql(contacts, layout::kContacts44);
+    execSql(contacts, layout::contacts44());
     addMimetypes(contacts);
     for (int i = 0; i < 20; ++i) addContact(contacts, "N" + std::to_string(i), {"1" + std::to_string(i)});
     const std::string sms = dir.path("mmssms.db");
-    execSql(sms, layout::kSms44);
+    execSql(sms, layout::sms44());
     execSql(sms, "INSERT INTO sms (thread_id, address, date, type, body) VALUES (1, '10', 1, 1, 'x');");
     auto analysis = std::make_shared<MessageAnalysis>();
     auto callback = std::make_shared<RecordingCallback>();
@@ -304,7 +304,7 @@ private:
 // The phone's call log with journal_mode mode and the calls 5551 and 5552,
 // and a writer still open on it.
 sqlite3 *phoneWithTwoCalls(const std::string &phone, const char *mode, const char *writerSetup) {
-    execSql(phone, std::string("PRAGMA journal_mode=") + mode + ";" + layout::kCalllog10);
+    execSql(phone, std::string("PRAGMA journal_mode=") + mode + ";" + layout::calllog10());
     sqlite3 *writer = nullptr;
     if (sqlite3_open(phone.c_str(), &writer) != SQLITE_OK) throw std::runtime_error("cannot open " + phone);
     execOn(writer, writerSetup);
