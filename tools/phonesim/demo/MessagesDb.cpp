@@ -119,19 +119,9 @@ private:
             values.set("sub_id", 1);
             values.set("creator", inbox ? "com.android.phone" : "com.google.android.apps.messaging");
         } else {
-            values.set("deletable", 0);
-            values.set("hidden", 0);
-            values.set("app_id", 0);
-            values.set("msg_id", 0);
-            values.set("reserved", 0);
-            values.set("pri", 0);
-            values.set("teleservice_id", 0);
-            values.set("svc_cmd", 0);
-            values.set("roam_pending", 0);
-            values.set("spam_report", 0);
-            values.set("secret_mode", 0);
-            values.set("safe_message", 0);
-            values.set("favorite", 0);
+            // Samsung's own flags, all clear.
+            for (const char* flag : {"deletable", "hidden", "app_id", "msg_id", "reserved", "pri", "teleservice_id", "svc_cmd", "roam_pending", "spam_report", "secret_mode", "safe_message", "favorite"})
+                values.set(flag, 0);
         }
         return values;
     }

@@ -17,7 +17,7 @@ using androiddb::Value;
 
 constexpr std::int64_t kDay = 86400000;
 
-// Beside the legacy tables: chat_list, group_participants and their indexes.
+// The legacy messages table's indexes.
 const char* kLegacyIndexes =
     "CREATE INDEX messages_key_index on messages (key_remote_jid, key_from_me, key_id);"
     "CREATE INDEX messages_jid_id_index on messages (key_remote_jid, _id);";
