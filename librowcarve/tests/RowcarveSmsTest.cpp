@@ -56,10 +56,10 @@ SmsRow makeSms(int i, int layoutColumns, const std::string &body) {
         row.push_back(integer(1));  // seen
         // Samsung's own: delivery_date, flags, and nothing in its text columns.
         const auto &samsung = androiddb::sms::samsungSms().columns();
-        for (int k = 16; k < layoutColumns; ++k)
-            row.push_back(k == 20                                                           ? integer(date + 700)
-                          : samsung[static_cast<size_t>(k) + 1].declaration.rfind("TEXT", 0) == 0 ? null()
-                                                                                          : integer((i + k) % 3));
+        for (int k = 16; k < layoutColumns; ++k) {
+            const bool textColumn = samsung[static_cast<size_t>(k) + 1].declaration.rfind("TEXT", 0) == 0;
+            row.push_back(k == 20 ? integer(date + 700) : textColumn ? null() : integer((i + k) % 3));
+        }
     }
     return {row, Sms{address, dateText(date), body, type, 0}};
 }
