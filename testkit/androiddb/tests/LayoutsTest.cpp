@@ -145,8 +145,8 @@ TEST(Layouts, DerivedLayoutsKeepTheBaseColumnsInOrder) {
     EXPECT_EQ("sim_id", calls::samsungLogsS5().columns()[4].name);
 }
 
-// Which phones write which layout: a phone's version picks exactly one of
-// the fresh layouts of a table.
+// Which phones have which layout: the version bounds are inclusive and
+// the ROM counts.
 TEST(Layouts, VersionsAndRomsPickTheirLayout) {
     struct Case {
         const Layout &layout;

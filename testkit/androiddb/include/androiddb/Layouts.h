@@ -14,8 +14,8 @@ namespace androiddb {
 
 enum class Rom { Aosp, Samsung, Huawei, Xiaomi };
 
-// Phones of one ROM from firstVersion to lastVersion (inclusive) write the
-// layout on a freshly created database.
+// Phones of one ROM from firstVersion to lastVersion (inclusive) have the
+// layout (freshly created or, for the upgraded layouts, after an upgrade).
 struct Use {
     Rom rom;
     double firstVersion;
