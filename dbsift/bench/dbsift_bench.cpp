@@ -12,8 +12,8 @@
 #include <future>
 #include <string>
 
-#include <sqlite3.h>
-
+#include "androiddb/Database.h"
+#include "androiddb/Layouts.h"
 #include "dbsift/analysis.h"
 
 namespace {
@@ -23,159 +23,101 @@ constexpr int kMessages = 200000;
 constexpr int kCalls = 50000;
 constexpr int kWhatsapp = 200000;
 
-void exec(sqlite3 *db, const std::string &sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "SQL failed: %s\n", error ? error : "?");
-        std::exit(1);
-    }
-}
-
-// Runs sql once per index with the values bind(i) gives, in one transaction.
-template <typename Bind>
-void insertMany(sqlite3 *db, const char *sql, int count, Bind bind) {
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    exec(db, "BEGIN");
-    for (int i = 0; i < count; ++i) {
-        bind(statement, i);
-        sqlite3_step(statement);
-        sqlite3_reset(statement);
-    }
-    exec(db, "COMMIT");
-    sqlite3_finalize(statement);
-}
-
-void text(sqlite3_stmt *statement, int column, const std::string &value) {
-    sqlite3_bind_text(statement, column, value.c_str(), -1, SQLITE_TRANSIENT);
-}
+using androiddb::Database;
+using androiddb::Row;
 
 std::string phone(int i) { return "+4915" + std::to_string(100000000 + i); }
 
-sqlite3 *create(const std::string &path) {
-    std::filesystem::remove(path);
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA secure_delete=OFF;");
-    return db;
+androiddb::Settings benchSettings() {
+    androiddb::Settings settings;
+    settings.fastWrites = true;
+    settings.replaceExisting = true;
+    return settings;
 }
 
 void makeContacts(const std::string &path) {
-    sqlite3 *db = create(path);
-    exec(db, "CREATE TABLE mimetypes (_id INTEGER PRIMARY KEY AUTOINCREMENT, mimetype TEXT NOT NULL);"
-             "INSERT INTO mimetypes (_id, mimetype) VALUES (1,'vnd.android.cursor.item/email_v2'),"
-             "(5,'vnd.android.cursor.item/phone_v2'),(7,'vnd.android.cursor.item/name');"
-             "CREATE TABLE raw_contacts (_id INTEGER PRIMARY KEY AUTOINCREMENT, contact_id INTEGER, "
-             "deleted INTEGER NOT NULL DEFAULT 0, display_name TEXT);"
-             "CREATE TABLE data (_id INTEGER PRIMARY KEY AUTOINCREMENT, package_id INTEGER, mimetype_id INTEGER NOT "
-             "NULL, raw_contact_id INTEGER NOT NULL, is_read_only INTEGER NOT NULL DEFAULT 0, is_primary INTEGER NOT "
-             "NULL DEFAULT 0, is_super_primary INTEGER NOT NULL DEFAULT 0, data_version INTEGER NOT NULL DEFAULT 0, "
-             "data1 TEXT, data2 TEXT, data3 TEXT, data4 TEXT, data5 TEXT, data6 TEXT, data7 TEXT, data8 TEXT, "
-             "data9 TEXT, data10 TEXT, data11 TEXT, data12 TEXT, data13 TEXT, data14 TEXT, data15 TEXT, "
-             "data_sync1 TEXT, data_sync2 TEXT, data_sync3 TEXT, data_sync4 TEXT);"
-             "CREATE INDEX data_raw_contact_id ON data (raw_contact_id);");
-    insertMany(db, "INSERT INTO raw_contacts (_id, contact_id, display_name) VALUES (?1, ?1, ?2)", kContacts,
-               [](sqlite3_stmt *s, int i) {
-                   sqlite3_bind_int(s, 1, i + 1);
-                   text(s, 2, "Person " + std::to_string(i));
-               });
+    Database db(path, benchSettings());
+    db.exec("PRAGMA journal_mode=OFF;");
+    db.create(androiddb::contacts::mimetypes());
+    db.exec(androiddb::contacts::fixedMimetypesSql());
+    db.create(androiddb::contacts::rawContacts44());
+    db.create(androiddb::contacts::data40());
+    db.exec("CREATE INDEX data_raw_contact_id ON data (raw_contact_id);");
+    db.begin();
+    for (long long i = 0; i < kContacts; ++i)
+        db.insert("raw_contacts", Row{{"_id", i + 1}, {"contact_id", i + 1}, {"display_name", "Person " + std::to_string(i)}});
+    db.commit();
     // name, phone and (for every other contact) e-mail
-    insertMany(db, "INSERT INTO data (mimetype_id, raw_contact_id, data1) VALUES (?1, ?2, ?3)", kContacts * 3,
-               [](sqlite3_stmt *s, int row) {
-                   const int i = row / 3, kind = row % 3;
-                   sqlite3_bind_int(s, 1, kind == 0 ? 7 : kind == 1 ? 5 : 1);
-                   sqlite3_bind_int(s, 2, i + 1);
-                   if (kind == 0) text(s, 3, "Person " + std::to_string(i));
-                   else if (kind == 1) text(s, 3, phone(i));
-                   else if (i % 2 == 0) text(s, 3, "person" + std::to_string(i) + "@example.org");
-                   else sqlite3_bind_null(s, 3);
-               });
-    exec(db, "DELETE FROM data WHERE raw_contact_id % 20 = 0;");  // 5 % deleted
-    sqlite3_close(db);
+    db.begin();
+    for (int row = 0; row < kContacts * 3; ++row) {
+        const int i = row / 3, kind = row % 3;
+        androiddb::Value value;
+        if (kind == 0) value = "Person " + std::to_string(i);
+        else if (kind == 1) value = phone(i);
+        else if (i % 2 == 0) value = "person" + std::to_string(i) + "@example.org";
+        db.insert("data", Row{{"mimetype_id", kind == 0 ? 7 : kind == 1 ? 5 : 1}, {"raw_contact_id", i + 1}, {"data1", value}});
+    }
+    db.commit();
+    db.exec("DELETE FROM data WHERE raw_contact_id % 20 = 0;");  // 5 % deleted
 }
 
 void makeMessages(const std::string &path) {
-    sqlite3 *db = create(path);
-    exec(db, "CREATE TABLE sms (_id INTEGER PRIMARY KEY, thread_id INTEGER, address TEXT, person INTEGER, date "
-             "INTEGER, date_sent INTEGER DEFAULT 0, protocol INTEGER, read INTEGER DEFAULT 0, status INTEGER DEFAULT "
-             "-1, type INTEGER, reply_path_present INTEGER, subject TEXT, body TEXT, service_center TEXT, locked "
-             "INTEGER DEFAULT 0, error_code INTEGER DEFAULT 0, seen INTEGER DEFAULT 0);");
-    insertMany(db, "INSERT INTO sms (thread_id, address, date, type, body) VALUES (?1, ?2, ?3, ?4, ?5)", kMessages,
-               [](sqlite3_stmt *s, int i) {
-                   const int thread = i % 2000;
-                   sqlite3_bind_int(s, 1, thread + 1);
-                   text(s, 2, phone(thread));
-                   sqlite3_bind_int64(s, 3, 1500000000000LL + i * 60000LL);
-                   sqlite3_bind_int(s, 4, 1 + i % 2);
-                   text(s, 5, "Message number " + std::to_string(i) + " about the weekend plans and the weather");
-               });
-    exec(db, "DELETE FROM sms WHERE _id % 20 = 0;");
-    sqlite3_close(db);
+    Database db(path, benchSettings());
+    db.exec("PRAGMA journal_mode=OFF;");
+    db.create(androiddb::sms::sms40());
+    db.begin();
+    for (int i = 0; i < kMessages; ++i) {
+        const int thread = i % 2000;
+        db.insert("sms", Row{{"thread_id", thread + 1}, {"address", phone(thread)}, {"date", 1500000000000LL + i * 60000LL},
+                             {"type", 1 + i % 2},
+                             {"body", "Message number " + std::to_string(i) + " about the weekend plans and the weather"}});
+    }
+    db.commit();
+    db.exec("DELETE FROM sms WHERE _id % 20 = 0;");
 }
 
 void makeCalls(const std::string &path) {
-    sqlite3 *db = create(path);
-    exec(db, "CREATE TABLE calls (_id INTEGER PRIMARY KEY AUTOINCREMENT, number TEXT, presentation INTEGER NOT NULL "
-             "DEFAULT 1, post_dial_digits TEXT NOT NULL DEFAULT '', via_number TEXT NOT NULL DEFAULT '', date INTEGER, "
-             "duration INTEGER, data_usage INTEGER, type INTEGER, features INTEGER NOT NULL DEFAULT 0, "
-             "subscription_component_name TEXT, subscription_id TEXT, phone_account_address TEXT, "
-             "phone_account_hidden INTEGER NOT NULL DEFAULT 0, sub_id INTEGER DEFAULT -1, new INTEGER, name TEXT, "
-             "numbertype INTEGER, numberlabel TEXT, countryiso TEXT, voicemail_uri TEXT, is_read INTEGER, "
-             "geocoded_location TEXT, lookup_uri TEXT, matched_number TEXT, normalized_number TEXT, photo_id INTEGER "
-             "NOT NULL DEFAULT 0, photo_uri TEXT, formatted_number TEXT, _data TEXT, has_content INTEGER, mime_type "
-             "TEXT, source_data TEXT, source_package TEXT, transcription TEXT, state INTEGER, dirty INTEGER NOT NULL "
-             "DEFAULT 0, deleted INTEGER NOT NULL DEFAULT 0);");
-    insertMany(db, "INSERT INTO calls (number, date, duration, type, name, countryiso) VALUES (?1, ?2, ?3, ?4, ?5, 'DE')",
-               kCalls, [](sqlite3_stmt *s, int i) {
-                   text(s, 1, phone(i % 5000));
-                   sqlite3_bind_int64(s, 2, 1500000000000LL + i * 600000LL);
-                   sqlite3_bind_int(s, 3, i % 600);
-                   sqlite3_bind_int(s, 4, 1 + i % 3);
-                   text(s, 5, "Person " + std::to_string(i % 5000));
-               });
-    exec(db, "DELETE FROM calls WHERE _id % 20 = 0;");
-    sqlite3_close(db);
+    Database db(path, benchSettings());
+    db.exec("PRAGMA journal_mode=OFF;");
+    db.create(androiddb::calls::calllog10());
+    db.begin();
+    for (int i = 0; i < kCalls; ++i)
+        db.insert("calls", Row{{"number", phone(i % 5000)}, {"date", 1500000000000LL + i * 600000LL}, {"duration", i % 600},
+                               {"type", 1 + i % 3}, {"name", "Person " + std::to_string(i % 5000)}, {"countryiso", "DE"}});
+    db.commit();
+    db.exec("DELETE FROM calls WHERE _id % 20 = 0;");
 }
 
 void makeWhatsapp(const std::string &store, const std::string &contacts) {
-    sqlite3 *db = create(store);
-    exec(db, "CREATE TABLE jid (_id INTEGER PRIMARY KEY AUTOINCREMENT, user TEXT, server TEXT, raw_string TEXT);"
-             "CREATE TABLE chat (_id INTEGER PRIMARY KEY AUTOINCREMENT, jid_row_id INTEGER UNIQUE, subject TEXT);"
-             "CREATE TABLE message (_id INTEGER PRIMARY KEY AUTOINCREMENT, chat_row_id INTEGER NOT NULL, from_me "
-             "INTEGER NOT NULL, key_id TEXT NOT NULL, timestamp INTEGER, message_type INTEGER, text_data TEXT);"
-             "CREATE TABLE message_media (message_row_id INTEGER PRIMARY KEY, chat_row_id INTEGER, file_path TEXT, "
-             "media_name TEXT);"
-             "CREATE TABLE group_participant_user (_id INTEGER PRIMARY KEY AUTOINCREMENT, group_jid_row_id INTEGER, "
-             "user_jid_row_id INTEGER);");
-    insertMany(db, "INSERT INTO jid (_id, user, server, raw_string) VALUES (?1, ?2, 's.whatsapp.net', ?3)", 2000,
-               [](sqlite3_stmt *s, int i) {
-                   sqlite3_bind_int(s, 1, i + 1);
-                   text(s, 2, phone(i).substr(1));
-                   text(s, 3, phone(i).substr(1) + "@s.whatsapp.net");
-               });
-    exec(db, "INSERT INTO chat (_id, jid_row_id) SELECT _id, _id FROM jid;");
-    insertMany(db, "INSERT INTO message (chat_row_id, from_me, key_id, timestamp, message_type, text_data) VALUES "
-                   "(?1, ?2, ?3, ?4, ?5, ?6)",
-               kWhatsapp, [](sqlite3_stmt *s, int i) {
-                   sqlite3_bind_int(s, 1, i % 2000 + 1);
-                   sqlite3_bind_int(s, 2, i % 2);
-                   text(s, 3, "K" + std::to_string(i));
-                   sqlite3_bind_int64(s, 4, 1600000000000LL + i * 1000LL);
-                   sqlite3_bind_int(s, 5, i % 10 == 0 ? 1 : 0);
-                   if (i % 10 == 0) sqlite3_bind_null(s, 6);
-                   else text(s, 6, "WhatsApp message " + std::to_string(i));
-               });
-    exec(db, "INSERT INTO message_media (message_row_id, chat_row_id, file_path, media_name) "
-             "SELECT _id, chat_row_id, 'Media/IMG-' || _id || '.jpg', NULL FROM message WHERE message_type = 1;");
-    sqlite3_close(db);
-    db = create(contacts);
-    exec(db, "CREATE TABLE wa_contacts (_id INTEGER PRIMARY KEY AUTOINCREMENT, jid TEXT NOT NULL, display_name TEXT, "
-             "wa_name TEXT);");
-    insertMany(db, "INSERT INTO wa_contacts (jid, display_name) VALUES (?1, ?2)", 2000, [](sqlite3_stmt *s, int i) {
-        text(s, 1, phone(i).substr(1) + "@s.whatsapp.net");
-        text(s, 2, "Person " + std::to_string(i));
-    });
-    sqlite3_close(db);
+    {
+        Database db(store, benchSettings());
+        db.exec("PRAGMA journal_mode=OFF;");
+        for (const androiddb::Layout *layout :
+             {&androiddb::whatsapp::jid(), &androiddb::whatsapp::chat(), &androiddb::whatsapp::message(),
+              &androiddb::whatsapp::messageMedia(), &androiddb::whatsapp::groupParticipantUser()})
+            db.create(*layout);
+        db.begin();
+        for (int i = 0; i < 2000; ++i)
+            db.insert("jid", Row{{"_id", i + 1}, {"user", phone(i).substr(1)}, {"server", "s.whatsapp.net"},
+                                 {"raw_string", phone(i).substr(1) + "@s.whatsapp.net"}});
+        db.exec("INSERT INTO chat (_id, jid_row_id) SELECT _id, _id FROM jid;");
+        for (int i = 0; i < kWhatsapp; ++i)
+            db.insert("message", Row{{"chat_row_id", i % 2000 + 1}, {"from_me", i % 2}, {"key_id", "K" + std::to_string(i)},
+                                     {"timestamp", 1600000000000LL + i * 1000LL}, {"message_type", i % 10 == 0 ? 1 : 0},
+                                     {"text_data", i % 10 == 0 ? androiddb::Value()
+                                                               : androiddb::Value("WhatsApp message " + std::to_string(i))}});
+        db.exec("INSERT INTO message_media (message_row_id, chat_row_id, file_path, media_name) "
+                "SELECT _id, chat_row_id, 'Media/IMG-' || _id || '.jpg', NULL FROM message WHERE message_type = 1;");
+        db.commit();
+    }
+    Database db(contacts, benchSettings());
+    db.exec("PRAGMA journal_mode=OFF;");
+    db.create(androiddb::whatsapp::waContacts());
+    db.begin();
+    for (int i = 0; i < 2000; ++i)
+        db.insert("wa_contacts", Row{{"jid", phone(i).substr(1) + "@s.whatsapp.net"}, {"is_whatsapp_user", 1},
+                                     {"display_name", "Person " + std::to_string(i)}});
+    db.commit();
 }
 
 class CountingCallback : public dbsift::AnalysisCallback {

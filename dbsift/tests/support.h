@@ -1,5 +1,5 @@
-// Shared by the dbsift tests: temporary folders, databases built with
-// SQLite in Android's layouts, a recording callback and a stand-in main
+// Shared by the dbsift tests: temporary folders, databases in Android's
+// layouts (from the androiddb kit), a recording callback and a stand-in main
 // thread.
 #ifndef DBSIFT_TESTS_SUPPORT_H
 #define DBSIFT_TESTS_SUPPORT_H
@@ -18,61 +18,40 @@
 
 #include <sqlite3.h>
 
+#include "androiddb/Database.h"
+#include "androiddb/Files.h"
 #include "dbsift/analysisBridge.h"
 
 namespace dbsift::test {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string path(const std::string &name) const { return (root_ / name).string(); }
+using androiddb::deleteRows;
+using androiddb::execSql;
+using androiddb::Fifo;
 
-private:
-    std::filesystem::path root_;
+// A temporary folder for the analyses' databases.
+class TempDir : public androiddb::TempFolder {
+public:
+    TempDir() : androiddb::TempFolder("dbsift-test") {}
+    std::string path(const std::string &name) const { return file(name); }
 };
 
-// A FIFO that a reader must pass over without waiting for a writer. Should
-// a reader still wait in open() after ten seconds, the FIFO is opened for
-// writing and closed, which lets it go on: the test then fails on
-// readerWaited() instead of hanging.
-class Fifo {
-public:
-    explicit Fifo(std::string path);
-    ~Fifo();
-    const std::string &path() const { return path_; }
-    bool readerWaited() const { return readerWaited_; }
-
-private:
-    std::string path_;
-    std::mutex lock_;
-    std::condition_variable stop_;
-    bool stopping_ = false;
-    std::atomic<bool> readerWaited_{false};
-    std::thread watcher_;
-};
-
-// Runs statements on a database (created if missing); throws on failure.
-void execSql(const std::string &path, const std::string &sql);
-// Deletes with secure_delete off, so the rows' bytes stay in the file.
-void deleteRows(const std::string &path, const std::string &where_sql);
-
-// The tables of each layout; the builders insert nothing.
+// The tables of whole databases, from the androiddb kit's layouts; the
+// builders insert nothing.
 namespace layout {
-extern const char *kContacts44;     // contacts2.db of 4.4 with its calls table
-extern const char *kContacts60;     // contacts2.db of a fresh 6.0 (hash_id, calls with 6.0 columns)
-extern const char *kContacts10;     // contacts2.db of 10 (no calls table)
-extern const char *kCalllog10;      // calllog.db of 10
-extern const char *kSamsungCalllog; // Samsung's calllog.db (calls with logtype)
-extern const char *kSamsungLogs;    // Samsung's logs.db
-extern const char *kCallsCarvable;  // calls with the 4.0-4.3 columns and three vendor columns
-extern const char *kSms44;          // mmssms.db of 4.4
-extern const char *kSms50;          // mmssms.db of a fresh 5.0+
-extern const char *kSmsSamsung;     // mmssms.db of a Samsung phone (38 columns after _id)
-extern const char *kWaLegacy;       // msgstore.db before 2021
-extern const char *kWaNew;          // msgstore.db from 2021 on (jid, chat, message)
-extern const char *kWaNewLid;       // the same with jid_map
-extern const char *kWaContacts;     // wa.db
+std::string contacts44();      // contacts2.db of 4.4 with its calls table
+std::string contacts60();      // contacts2.db of 6.0 (hash_id; calls upgraded from 5.x)
+std::string contacts10();      // contacts2.db of 10 (no calls table)
+std::string calllog10();       // calllog.db of 10
+std::string samsungCalllog();  // Samsung's calllog.db (calls with logtype)
+std::string samsungLogs();     // Samsung's logs.db
+std::string callsCarvable();   // calls with the 4.0-4.3 columns and three vendor columns
+std::string sms44();           // mmssms.db of 4.4
+std::string sms50();           // mmssms.db of a fresh 5.0+
+std::string smsSamsung();      // mmssms.db of a Samsung dual-SIM phone (38 columns after _id)
+std::string waLegacy();        // msgstore.db before 2021
+std::string waNew();           // msgstore.db from 2021 on (jid, chat, message)
+std::string waNewLid();        // the same with jid_map
+std::string waContacts();      // wa.db
 }  // namespace layout
 
 // Inserts a contact (raw contact, name row, phone rows, e-mail rows) into a
@@ -157,7 +136,7 @@ inline CarverFunctions carverDefaults() {
 // carver reaches a row deleted from it with this ROM and version.
 struct DeletedLayoutCase {
     const char *name;
-    const char *tables;
+    std::string (*tables)();
     int rom;
     double version;
     bool carverReachesIt;

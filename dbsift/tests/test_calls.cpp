@@ -45,7 +45,7 @@ const std::vector<Call> kExpected = {{"5551000", 1500000000, 75000, kCallIncomin
 
 struct LayoutCase {
     const char *name;
-    const char *tables;
+    std::string (*tables)();
     const char *extraRows;  // rows that are not calls, e.g. Samsung's message log entries
 };
 
@@ -54,7 +54,7 @@ class CallLayouts : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(CallLayouts, ExistingCalls) {
     TempDir dir;
     const std::string db = dir.path("calls.db");
-    execSql(db, GetParam().tables);
+    execSql(db, GetParam().tables());
     execSql(db, kInsertCalls);
     if (*GetParam().extraRows) execSql(db, GetParam().extraRows);
     auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0), {db});
@@ -63,19 +63,19 @@ TEST_P(CallLayouts, ExistingCalls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CallLayouts,
-    ::testing::Values(LayoutCase{"contacts2_android44", layout::kContacts44, ""},
-                      LayoutCase{"contacts2_android60", layout::kContacts60, ""},
-                      LayoutCase{"calllog_android10", layout::kCalllog10, ""},
-                      LayoutCase{"calllog_samsung", layout::kSamsungCalllog,
+    ::testing::Values(LayoutCase{"contacts2_android44", layout::contacts44, ""},
+                      LayoutCase{"contacts2_android60", layout::contacts60, ""},
+                      LayoutCase{"calllog_android10", layout::calllog10, ""},
+                      LayoutCase{"calllog_samsung", layout::samsungCalllog,
                                  "INSERT INTO calls (number, date, duration, type, logtype) VALUES "
                                  "('5559999', 1500000400000, 0, 1, 300);"},
-                      LayoutCase{"carvable_common_layout", layout::kCallsCarvable, ""}),
+                      LayoutCase{"carvable_common_layout", layout::callsCarvable, ""}),
     [](const auto &info) { return info.param.name; });
 
 TEST(CallSamsungLogs, OnlyVoiceCallsOfLogsDb) {
     TempDir dir;
     const std::string db = dir.path("logs.db");
-    execSql(db, layout::kSamsungLogs);
+    execSql(db, layout::samsungLogs());
     execSql(db, "INSERT INTO logs (number, date, duration, type, name, logtype) VALUES "
                 "('5551000', 1500000000000, 75, 1, NULL, 100), ('5552000', 1500000100000, 0, 2, 'Dee', 100), "
                 "('5553000', 1500000200000, 0, 1, NULL, 300), ('5554000', 1500000300000, 0, 1, NULL, 1000);");
@@ -88,8 +88,8 @@ TEST(CallSamsungLogs, OnlyVoiceCallsOfLogsDb) {
 TEST(CallFiles, BothFilesAreReadAndTheSameCallCountsTwice) {
     TempDir dir;
     const std::string contacts = dir.path("contacts2.db"), calllog = dir.path("calllog.db");
-    execSql(contacts, layout::kContacts10);  // no calls table any more
-    execSql(calllog, layout::kCalllog10);
+    execSql(contacts, layout::contacts10());  // no calls table any more
+    execSql(calllog, layout::calllog10());
     execSql(calllog, "INSERT INTO calls (number, date, duration, type) VALUES ('5551', 1500000000000, 1, 1);");
     const std::string copy = dir.path("calllog-copy.db");
     std::filesystem::copy_file(calllog, copy);
@@ -134,7 +134,7 @@ std::string localText(int64_t seconds) {
 TEST(CallDeleted, CarvedCallsOfTheCommonLayoutAreDeliveredAsDeleted) {
     TempDir dir;
     const std::string db = dir.path("contacts2.db");
-    execSql(db, layout::kCallsCarvable);
+    execSql(db, layout::callsCarvable());
     execSql(db, kInsertCalls);
     deleteRows(db, "DELETE FROM calls WHERE number = '5552000';");
     auto callback = std::make_shared<RecordingCallback>();
@@ -221,7 +221,7 @@ class CallDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase> {}
 TEST_P(CallDeletedLayouts, DeletedCallFoundWhereTheCarverKnowsTheLayout) {
     TempDir dir;
     const std::string db = dir.path("calls.db");
-    execSql(db, GetParam().tables);
+    execSql(db, GetParam().tables());
     execSql(db, kInsertCalls);
     deleteRows(db, "DELETE FROM calls WHERE number = '5552000';");
     auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, GetParam().rom, GetParam().version), {db});
@@ -234,12 +234,12 @@ TEST_P(CallDeletedLayouts, DeletedCallFoundWhereTheCarverKnowsTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CallDeletedLayouts,
-    ::testing::Values(DeletedLayoutCase{"common_layout_generic", layout::kCallsCarvable, 17, 4.2, true},
-                      DeletedLayoutCase{"common_layout_huawei", layout::kCallsCarvable, ROM_HUAWEI, 4.2, false},
-                      DeletedLayoutCase{"contacts2_android44", layout::kContacts44, 17, 4.4, false},
-                      DeletedLayoutCase{"contacts2_android60", layout::kContacts60, 17, 6.0, false},
-                      DeletedLayoutCase{"calllog_android10", layout::kCalllog10, 17, 10.0, false},
-                      DeletedLayoutCase{"calllog_samsung", layout::kSamsungCalllog, ROM_SAMSUNG, 10.0, false}),
+    ::testing::Values(DeletedLayoutCase{"common_layout_generic", layout::callsCarvable, 17, 4.2, true},
+                      DeletedLayoutCase{"common_layout_huawei", layout::callsCarvable, ROM_HUAWEI, 4.2, false},
+                      DeletedLayoutCase{"contacts2_android44", layout::contacts44, 17, 4.4, false},
+                      DeletedLayoutCase{"contacts2_android60", layout::contacts60, 17, 6.0, false},
+                      DeletedLayoutCase{"calllog_android10", layout::calllog10, 17, 10.0, false},
+                      DeletedLayoutCase{"calllog_samsung", layout::samsungCalllog, ROM_SAMSUNG, 10.0, false}),
     [](const auto &info) { return info.param.name; });
 
 }  // namespace

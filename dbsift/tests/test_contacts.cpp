@@ -26,7 +26,7 @@ void expectContact(const ContactChunkPtr &chunk, const Expected &expected) {
 
 struct LayoutCase {
     const char *name;
-    const char *tables;
+    std::string (*tables)();
 };
 
 class ContactLayouts : public ::testing::TestWithParam<LayoutCase> {};
@@ -34,7 +34,7 @@ class ContactLayouts : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(ContactLayouts, ExistingContactsInOrderOncePerRow) {
     TempDir dir;
     const std::string db = dir.path("contacts2.db");
-    execSql(db, GetParam().tables);
+    execSql(db, GetParam().tables());
     addMimetypes(db);
     addContact(db, "Ann", {"+8613812345678"}, {"ann@example.org"});
     addContact(db, "Bob", {"555-0100", "+44 20 7946 0000"});
@@ -67,9 +67,9 @@ TEST_P(ContactLayouts, ExistingContactsInOrderOncePerRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ContactLayouts,
-                         ::testing::Values(LayoutCase{"android44", layout::kContacts44},
-                                           LayoutCase{"android60", layout::kContacts60},
-                                           LayoutCase{"android10", layout::kContacts10}),
+                         ::testing::Values(LayoutCase{"android44", layout::contacts44},
+                                           LayoutCase{"android60", layout::contacts60},
+                                           LayoutCase{"android10", layout::contacts10}),
                          [](const auto &info) { return info.param.name; });
 
 TEST(ContactRealFile, AospContactsDatabase) {
@@ -86,7 +86,7 @@ TEST(ContactRealFile, AospContactsDatabase) {
 TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
     TempDir dir;
     const std::string db = dir.path("contacts2.db");
-    execSql(db, layout::kContacts44);
+    execSql(db, layout::contacts44());
     addMimetypes(db);
     addContact(db, "Alice Kept", {"5550001"});
     const int64_t gone = addContact(db, "Zed Removed", {"5559876"}, {"zed@example.org"});
@@ -226,7 +226,7 @@ class ContactDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase>
 TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
     TempDir dir;
     const std::string db = dir.path("contacts2.db");
-    execSql(db, GetParam().tables);
+    execSql(db, GetParam().tables());
     addMimetypes(db);
     addContact(db, "Kept Person", {"5550001"});
     const int64_t gone = addContact(db, "Gone Person", {"5550002"});
@@ -242,9 +242,9 @@ TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ContactDeletedLayouts,
-                         ::testing::Values(DeletedLayoutCase{"android44", layout::kContacts44, 17, 4.4, true},
-                                           DeletedLayoutCase{"android60", layout::kContacts60, 17, 6.0, false},
-                                           DeletedLayoutCase{"android10", layout::kContacts10, 17, 10.0, false}),
+                         ::testing::Values(DeletedLayoutCase{"android44", layout::contacts44, 17, 4.4, true},
+                                           DeletedLayoutCase{"android60", layout::contacts60, 17, 6.0, false},
+                                           DeletedLayoutCase{"android10", layout::contacts10, 17, 10.0, false}),
                          [](const auto &info) { return info.param.name; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -21,18 +22,10 @@ std::string readAll(const std::string &path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void execOn(sqlite3 *db, const std::string &sql) {
-    char *error = nullptr;
-    const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    if (result != SQLITE_OK) throw std::runtime_error("SQL failed: " + message);
-}
-
 // A calls database with the given number of calls.
 std::string callsDb(const TempDir &dir, int calls, const std::string &name = "calls.db") {
     const std::string path = dir.path(name);
-    execSql(path, layout::kCalllog10);
+    execSql(path, layout::calllog10());
     for (int i = 0; i < calls; ++i)
         execSql(path, "INSERT INTO calls (number, date, duration, type) VALUES ('555" + std::to_string(i) +
                           "', 1600000000000, 10, 1);");
@@ -221,11 +214,11 @@ TEST(Cancel, DuringTheRowQueriesStopsAndSkipsTheDeletedPass) {
 TEST(Cancel, MessageAnalysisCancelsItsInnerContactAnalysis) {
     TempDir dir;
     const std::string contacts = dir.path("contacts2.db");
-    execSql(contacts, layout::kContacts44);
+    execSql(contacts, layout::contacts44());
     addMimetypes(contacts);
     for (int i = 0; i < 20; ++i) addContact(contacts, "N" + std::to_string(i), {"1" + std::to_string(i)});
     const std::string sms = dir.path("mmssms.db");
-    execSql(sms, layout::kSms44);
+    execSql(sms, layout::sms44());
     execSql(sms, "INSERT INTO sms (thread_id, address, date, type, body) VALUES (1, '10', 1, 1, 'x');");
     auto analysis = std::make_shared<MessageAnalysis>();
     auto callback = std::make_shared<RecordingCallback>();
@@ -303,36 +296,36 @@ private:
 
 // The phone's call log with journal_mode mode and the calls 5551 and 5552,
 // and a writer still open on it.
-sqlite3 *phoneWithTwoCalls(const std::string &phone, const char *mode, const char *writerSetup) {
-    execSql(phone, std::string("PRAGMA journal_mode=") + mode + ";" + layout::kCalllog10);
-    sqlite3 *writer = nullptr;
-    if (sqlite3_open(phone.c_str(), &writer) != SQLITE_OK) throw std::runtime_error("cannot open " + phone);
-    execOn(writer, writerSetup);
-    execOn(writer, "INSERT INTO calls (number, date, duration, type) VALUES ('5551', 1600000000000, 3, 2), "
+std::unique_ptr<androiddb::Database> phoneWithTwoCalls(const std::string &phone, const char *mode,
+                                                   const char *writerSetup) {
+    execSql(phone, std::string("PRAGMA journal_mode=") + mode + ";" + layout::calllog10());
+    androiddb::Settings sqliteDefaults;
+    sqliteDefaults.keepDeletedBytes = false;
+    auto writer = std::make_unique<androiddb::Database>(phone, sqliteDefaults);
+    writer->exec(writerSetup);
+    writer->exec("INSERT INTO calls (number, date, duration, type) VALUES ('5551', 1600000000000, 3, 2), "
                    "('5552', 1600000001000, 4, 1);");
     return writer;
 }
 
 // Pulled from a running phone: the recent rows are only in the -wal.
 void pullWithWal(const std::string &phone, const std::string &pulled) {
-    sqlite3 *writer = phoneWithTwoCalls(phone, "WAL", "PRAGMA wal_autocheckpoint=0;");
+    auto writer = phoneWithTwoCalls(phone, "WAL", "PRAGMA wal_autocheckpoint=0;");
     std::filesystem::copy_file(phone, pulled);
     std::filesystem::copy_file(phone + "-wal", pulled + "-wal");
-    sqlite3_close(writer);
 }
 
 // Pulled in the middle of a transaction: the database file already holds
 // 2000 uncommitted calls in place of the two committed ones, and its
 // -journal the pages as they were before.
 void pullMidTransaction(const std::string &phone, const std::string &pulled) {
-    sqlite3 *writer = phoneWithTwoCalls(phone, "DELETE", "PRAGMA cache_size=10;");
-    execOn(writer, "BEGIN; DELETE FROM calls; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+    auto writer = phoneWithTwoCalls(phone, "DELETE", "PRAGMA cache_size=10;");
+    writer->exec("BEGIN; DELETE FROM calls; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                    "WHERE i < 2000) INSERT INTO calls (number, date, duration, type) "
                    "SELECT '777' || i, 1600000000000 + i, 5, 1 FROM n;");
     std::filesystem::copy_file(phone, pulled);
     std::filesystem::copy_file(phone + "-journal", pulled + "-journal");
-    execOn(writer, "ROLLBACK;");
-    sqlite3_close(writer);
+    writer->exec("ROLLBACK;");
 }
 
 // Carver stand-in that keeps the bytes of every file it is given.

@@ -13,7 +13,7 @@ namespace {
 
 std::string contactsDb(const TempDir &dir) {
     const std::string db = dir.path("contacts2.db");
-    execSql(db, layout::kContacts44);
+    execSql(db, layout::contacts44());
     addMimetypes(db);
     addContact(db, "Li Wei", {"+86 138 1234 5678", "13812345678"});
     addContact(db, "Bob", {"5550100"});
@@ -31,7 +31,7 @@ const char *kInsertSms =
 
 struct LayoutCase {
     const char *name;
-    const char *tables;
+    std::string (*tables)();
 };
 
 class MessageLayouts : public ::testing::TestWithParam<LayoutCase> {};
@@ -40,7 +40,7 @@ TEST_P(MessageLayouts, ConversationsPerThreadWithNames) {
     TempDir dir;
     const std::string contacts = contactsDb(dir);
     const std::string sms = dir.path("mmssms.db");
-    execSql(sms, GetParam().tables);
+    execSql(sms, GetParam().tables());
     execSql(sms, kInsertSms);
     auto callback = std::make_shared<RecordingCallback>();
     callback->keep = [](const ChunkPtr &) { return false; };
@@ -80,9 +80,9 @@ TEST_P(MessageLayouts, ConversationsPerThreadWithNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MessageLayouts,
-                         ::testing::Values(LayoutCase{"android44", layout::kSms44},
-                                           LayoutCase{"android50", layout::kSms50},
-                                           LayoutCase{"samsung", layout::kSmsSamsung}),
+                         ::testing::Values(LayoutCase{"android44", layout::sms44},
+                                           LayoutCase{"android50", layout::sms50},
+                                           LayoutCase{"samsung", layout::smsSamsung}),
                          [](const auto &info) { return info.param.name; });
 
 TEST(MessageRows, DirectionMapping) {
@@ -96,7 +96,7 @@ TEST(MessageRows, DirectionMapping) {
 TEST(MessageRows, WithoutContactsDatabaseNoNames) {
     TempDir dir;
     const std::string sms = dir.path("mmssms.db");
-    execSql(sms, layout::kSms44);
+    execSql(sms, layout::sms44());
     execSql(sms, kInsertSms);
     auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisMessages, 17, 6.0), {sms}, {""});
     auto conversations = distinctChunks<MessageChunk>(callback->received(), false);
@@ -108,7 +108,7 @@ TEST(MessageDeleted, CarvedMessagesOfA44DatabaseAreDeliveredAsDeleted) {
     TempDir dir;
     const std::string contacts = contactsDb(dir);
     const std::string sms = dir.path("mmssms.db");
-    execSql(sms, layout::kSms44);
+    execSql(sms, layout::sms44());
     execSql(sms, kInsertSms);
     deleteRows(sms, "DELETE FROM sms WHERE thread_id = 7;");
     auto callback = std::make_shared<RecordingCallback>();
@@ -227,7 +227,7 @@ class MessageDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase>
 TEST_P(MessageDeletedLayouts, DeletedMessageFoundWhereTheCarverKnowsTheLayout) {
     TempDir dir;
     const std::string sms = dir.path("mmssms.db");
-    execSql(sms, GetParam().tables);
+    execSql(sms, GetParam().tables());
     execSql(sms, kInsertSms);
     deleteRows(sms, "DELETE FROM sms WHERE thread_id = 7;");
     auto callback =
@@ -242,10 +242,10 @@ TEST_P(MessageDeletedLayouts, DeletedMessageFoundWhereTheCarverKnowsTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, MessageDeletedLayouts,
-    ::testing::Values(DeletedLayoutCase{"android44", layout::kSms44, 17, 4.4, true},
-                      DeletedLayoutCase{"android50", layout::kSms50, 17, 6.0, false},
-                      DeletedLayoutCase{"android44_huawei", layout::kSms44, ROM_HUAWEI, 4.4, false},
-                      DeletedLayoutCase{"samsung", layout::kSmsSamsung, ROM_SAMSUNG, 6.0, true}),
+    ::testing::Values(DeletedLayoutCase{"android44", layout::sms44, 17, 4.4, true},
+                      DeletedLayoutCase{"android50", layout::sms50, 17, 6.0, false},
+                      DeletedLayoutCase{"android44_huawei", layout::sms44, ROM_HUAWEI, 4.4, false},
+                      DeletedLayoutCase{"samsung", layout::smsSamsung, ROM_SAMSUNG, 6.0, true}),
     [](const auto &info) { return info.param.name; });
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(Sift, FilesItCannotReadAreRefusedWithoutWaiting) {
 TEST(Sift, TextThatIsNotUtf8IsEscapedInTheJson) {
     TempDir dir;
     const std::string db = dir.path("mmssms.db");
-    execSql(db, layout::kSms44);
+    execSql(db, layout::sms44());
     execSql(db, "INSERT INTO sms (thread_id, address, date, type, body) VALUES "
                 "(1, CAST(X'3535FF' AS TEXT), 1, 1, 'quote \" and tab \t');");
     int status = 0;

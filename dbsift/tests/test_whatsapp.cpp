@@ -11,7 +11,7 @@ namespace {
 
 std::string waDb(const TempDir &dir) {
     const std::string db = dir.path("wa.db");
-    execSql(db, layout::kWaContacts);
+    execSql(db, layout::waContacts());
     execSql(db, "INSERT INTO wa_contacts (jid, is_whatsapp_user, display_name, wa_name) VALUES "
                 "('4915111111111@s.whatsapp.net', 1, 'Anna', NULL), "
                 "('4915222222222@s.whatsapp.net', 1, NULL, 'Ben Pushname'), "
@@ -23,7 +23,7 @@ std::string waDb(const TempDir &dir) {
 // Legacy store: a one-to-one chat, a group of three, a status row and the
 // placeholder row.
 void fillLegacy(const std::string &db, bool withTables = true) {
-    if (withTables) execSql(db, layout::kWaLegacy);
+    if (withTables) execSql(db, layout::waLegacy());
     execSql(db,
             "INSERT INTO messages (key_remote_jid, key_from_me, key_id, data, timestamp, media_wa_type, media_name) VALUES "
             "('-1', 0, '-1', NULL, 0, '0', NULL), "
@@ -42,7 +42,7 @@ void fillLegacy(const std::string &db, bool withTables = true) {
 // New store with the same content; the one-to-one chat and one member are
 // "@lid" identities when withLid.
 void fillNew(const std::string &db, bool withLid) {
-    execSql(db, withLid ? layout::kWaNewLid : layout::kWaNew);
+    execSql(db, withLid ? layout::waNewLid() : layout::waNew());
     execSql(db,
             "INSERT INTO jid (_id, user, server, raw_string) VALUES "
             "(1, '4915111111111', 's.whatsapp.net', '4915111111111@s.whatsapp.net'), "

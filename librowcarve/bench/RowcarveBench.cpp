@@ -13,10 +13,11 @@
 //   build/stage/bin/rowcarve_bench [--benchmark_filter=...]
 //   build/stage/bin/rowcarve_bench --peak-memory FILE   (only the peaks, of FILE)
 //   ROWCARVE_BENCH_KEEP=1 keeps the database for profiling.
+#include "androiddb/Database.h"
+#include "androiddb/Layouts.h"
 #include "rowcarve/rowcarve.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -37,53 +38,24 @@ namespace {
 
 constexpr int64_t kTargetBytes = 64LL << 20;
 
-void exec(sqlite3 *db, const std::string &sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "?";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
-
-std::string samsungColumns(int extra) {
-    std::string out;
-    for (int i = 0; i < extra; ++i) out += ",sec_" + std::to_string(i) + " INTEGER DEFAULT 0";
-    return out;
-}
-
 // Builds the database once; rows are inserted in rounds until the file
 // reaches the target size.
 std::string makeDatabase() {
+    using androiddb::Row;
+    using androiddb::Value;
     const std::string path = "/tmp/rowcarve-bench-" + std::to_string(getpid()) + ".db";
-    std::remove(path.c_str());
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    exec(db, "PRAGMA page_size=4096; PRAGMA secure_delete=OFF; PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF;");
-    exec(db,
-         "CREATE TABLE data (_id INTEGER PRIMARY KEY AUTOINCREMENT, package_id INTEGER, mimetype_id INTEGER NOT NULL,"
-         "raw_contact_id INTEGER NOT NULL, is_read_only INTEGER NOT NULL DEFAULT 0, is_primary INTEGER NOT NULL DEFAULT 0,"
-         "is_super_primary INTEGER NOT NULL DEFAULT 0, data_version INTEGER NOT NULL DEFAULT 0, data1 TEXT, data2 TEXT,"
-         "data3 TEXT, data4 TEXT, data5 TEXT, data6 TEXT, data7 TEXT, data8 TEXT, data9 TEXT, data10 TEXT, data11 TEXT,"
-         "data12 TEXT, data13 TEXT, data14 TEXT, data15 TEXT, data_sync1 TEXT, data_sync2 TEXT, data_sync3 TEXT,"
-         "data_sync4 TEXT);"
-         "CREATE INDEX data_mimetype_data1_index ON data (mimetype_id,data1);"
-         "CREATE TABLE sms (_id INTEGER PRIMARY KEY, thread_id INTEGER, address TEXT, person INTEGER, date INTEGER,"
-         "date_sent INTEGER DEFAULT 0, protocol INTEGER, read INTEGER DEFAULT 0, status INTEGER DEFAULT -1, type INTEGER,"
-         "reply_path_present INTEGER, subject TEXT, body TEXT, service_center TEXT, locked INTEGER DEFAULT 0,"
-         "error_code INTEGER DEFAULT 0, seen INTEGER DEFAULT 0);"
-         "CREATE TABLE calls (_id INTEGER PRIMARY KEY AUTOINCREMENT, number TEXT, date INTEGER, duration INTEGER,"
-         "type INTEGER, new INTEGER, name TEXT, numbertype INTEGER, numberlabel TEXT, countryiso TEXT, voicemail_uri TEXT,"
-         "is_read INTEGER, geocoded_location TEXT, lookup_uri TEXT, matched_number TEXT, normalized_number TEXT,"
-         "photo_id INTEGER NOT NULL DEFAULT 0, formatted_number TEXT, _data TEXT, has_content INTEGER, mime_type TEXT,"
-         "source_data TEXT, source_package TEXT, state INTEGER, ring_times INTEGER DEFAULT 0, mark_type INTEGER DEFAULT 0,"
-         "mark_count INTEGER DEFAULT 0);"
-         "CREATE TABLE logs (_id INTEGER PRIMARY KEY AUTOINCREMENT, number TEXT, address TEXT, presentation INTEGER,"
-         "date INTEGER, duration INTEGER, type INTEGER, new INTEGER, name TEXT, name_reversed TEXT, numbertype INTEGER,"
-         "numberlabel TEXT, voicemail_uri TEXT, countryiso TEXT, geocoded_location TEXT, m_content TEXT" +
-             samsungColumns(40) +
-             ");"
-             "CREATE TABLE thumbnails (_id INTEGER PRIMARY KEY, data BLOB);");
+    androiddb::Settings settings;
+    settings.pageSize = 4096;
+    settings.fastWrites = true;
+    settings.replaceExisting = true;
+    androiddb::Database db(path, settings);
+    db.exec("PRAGMA journal_mode=OFF;");
+    db.create(androiddb::contacts::data40());
+    db.exec("CREATE INDEX data_mimetype_data1_index ON data (mimetype_id,data1);");
+    db.create(androiddb::sms::sms40());
+    db.create(androiddb::calls::calls40Vendor(3));
+    db.create(androiddb::calls::samsungLogsS4());
+    db.exec("CREATE TABLE thumbnails (_id INTEGER PRIMARY KEY, data BLOB);");
     std::mt19937 random(42);
     const char *const words[] = {"see", "you", "at", "the", "station", "tomorrow", "ok", "thanks", "love", "call",
                                  "me", "when", "Grüße", "später", "你好", "running", "late", "code", "is", "👍"};
@@ -94,48 +66,43 @@ std::string makeDatabase() {
     };
     int64_t id = 0;
     for (int round = 0;; ++round) {
-        exec(db, "BEGIN");
+        db.begin();
         for (int i = 0; i < 2000; ++i, ++id) {
             const std::string n = std::to_string(5550000 + random() % 9999);
-            const int64_t date = 1372000000000 + static_cast<int64_t>(id) * 60013;
+            const long long date = 1372000000000 + static_cast<int64_t>(id) * 60013;
             const std::string name = sentence(2);
-            exec(db, "INSERT INTO data (mimetype_id, raw_contact_id, is_primary, data1, data2, data3) VALUES (7," +
-                         std::to_string(id) + ",0,'" + name + "','" + name.substr(0, name.find(' ')) + "',NULL)");
-            exec(db, "INSERT INTO data (mimetype_id, raw_contact_id, is_primary, data1, data2, data4) VALUES (5," +
-                         std::to_string(id) + ",1,'+1 " + n + "','2','+1" + n + "')");
-            exec(db, "INSERT INTO sms (thread_id,address,date,date_sent,protocol,read,type,reply_path_present,body,"
-                     "service_center,seen) VALUES (" + std::to_string(id % 50) + ",'+1" + n + "'," +
-                         std::to_string(date) + "," + std::to_string(date - 3000) + ",0,1," + std::to_string(1 + id % 2) +
-                         ",0,'" + sentence(3 + static_cast<int>(random() % 30)) + "','+12063130004',1)");
-            exec(db, "INSERT INTO calls (number,date,duration,type,new,name,numbertype,countryiso,is_read,"
-                     "geocoded_location,normalized_number,formatted_number) VALUES ('" + n + "'," +
-                         std::to_string(date) + "," + std::to_string(random() % 4000) + "," +
-                         std::to_string(1 + id % 3) + ",0,'" + name + "',2,'US',1,'Seattle, WA','+1" + n + "','" + n + "')");
-            exec(db, "INSERT INTO logs (number,presentation,date,duration,type,new,name,countryiso,geocoded_location)"
-                     " VALUES ('" + n + "',1," + std::to_string(date) + "," + std::to_string(random() % 4000) + "," +
-                         std::to_string(1 + id % 3) + ",0,'" + name + "','KR','Seoul')");
+            const long long rawContact = id;
+            db.insert("data", Row{{"mimetype_id", 7}, {"raw_contact_id", rawContact}, {"is_primary", 0},
+                                  {"data1", name}, {"data2", name.substr(0, name.find(' '))}, {"data3", nullptr}});
+            db.insert("data", Row{{"mimetype_id", 5}, {"raw_contact_id", rawContact}, {"is_primary", 1},
+                                  {"data1", "+1 " + n}, {"data2", "2"}, {"data4", "+1" + n}});
+            const long long type = 1 + id % 2;
+            db.insert("sms", Row{{"thread_id", static_cast<long long>(id % 50)}, {"address", "+1" + n}, {"date", date},
+                                 {"date_sent", date - 3000}, {"protocol", 0}, {"read", 1}, {"type", type},
+                                 {"reply_path_present", 0}, {"body", sentence(3 + static_cast<int>(random() % 30))},
+                                 {"service_center", "+12063130004"}, {"seen", 1}});
+            db.insert("calls", Row{{"number", n}, {"date", date}, {"duration", static_cast<long long>(random() % 4000)},
+                                   {"type", static_cast<long long>(1 + id % 3)}, {"new", 0}, {"name", name},
+                                   {"numbertype", 2}, {"countryiso", "US"}, {"is_read", 1},
+                                   {"geocoded_location", "Seattle, WA"}, {"normalized_number", "+1" + n},
+                                   {"formatted_number", n}});
+            db.insert("logs", Row{{"number", n}, {"presentation", 1}, {"date", date},
+                                  {"duration", static_cast<long long>(random() % 4000)},
+                                  {"type", static_cast<long long>(1 + id % 3)}, {"new", 0}, {"name", name},
+                                  {"countryiso", "KR"}, {"geocoded_location", "Seoul"}});
             if (i % 20 == 0) {
                 std::string blob;
                 for (int b = 0; b < 3000; ++b) blob += static_cast<char>(random());
-                sqlite3_stmt *statement = nullptr;
-                sqlite3_prepare_v2(db, "INSERT INTO thumbnails (data) VALUES (?)", -1, &statement, nullptr);
-                sqlite3_bind_blob(statement, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-                sqlite3_step(statement);
-                sqlite3_finalize(statement);
+                db.insert("thumbnails", Row{{"data", Value::blob(blob)}});
             }
         }
-        exec(db, "DELETE FROM sms WHERE _id % 3 = 0 AND _id > " + std::to_string(id - 2000));
-        exec(db, "DELETE FROM calls WHERE _id % 3 = 0 AND _id > " + std::to_string(id - 2000));
-        exec(db, "DELETE FROM data WHERE raw_contact_id % 3 = 0 AND raw_contact_id > " + std::to_string(id - 2000));
-        exec(db, "COMMIT");
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &statement, nullptr);
-        sqlite3_step(statement);
-        const int64_t pages = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        if (pages * 4096 >= kTargetBytes) break;
+        db.exec("DELETE FROM sms WHERE _id % 3 = 0 AND _id > " + std::to_string(id - 2000));
+        db.exec("DELETE FROM calls WHERE _id % 3 = 0 AND _id > " + std::to_string(id - 2000));
+        db.exec("DELETE FROM data WHERE raw_contact_id % 3 = 0 AND raw_contact_id > " + std::to_string(id - 2000));
+        db.commit();
+        if (db.scalar("PRAGMA page_count") * 4096 >= kTargetBytes) break;
     }
-    sqlite3_close(db);
+    db.close();
     // Exactly 64 MiB, so every figure is over the same amount of bytes.
     if (truncate(path.c_str(), kTargetBytes) != 0) throw std::runtime_error("truncate failed");
     return path;

@@ -1,19 +1,17 @@
-// Test fixtures for the carver: SQLite databases in Android's layouts, the
+// Test fixtures for the carver: databases written with the androiddb kit, the
 // record encoding SQLite uses (to find where a row's bytes still lie), and
 // comparable forms of the carve records.
 #ifndef ROWCARVE_TESTS_CARVE_FIXTURE_H
 #define ROWCARVE_TESTS_CARVE_FIXTURE_H
 
+#include "androiddb/Database.h"
+#include "androiddb/Files.h"
+#include "androiddb/Layouts.h"
 #include "rowcarve/rowcarve.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <cstdint>
 #include <ostream>
@@ -22,16 +20,12 @@
 
 namespace carvetest {
 
-// One column value as SQLite stores it.
-struct Value {
-    enum class Kind { Null, Int, Text, Blob } kind = Kind::Null;
-    int64_t integer = 0;
-    std::string bytes;
-};
+// One column value as SQLite stores it, and a row's values in table order.
+using androiddb::Value;
 inline Value null() { return {}; }
-inline Value integer(int64_t v) { return {Value::Kind::Int, v, {}}; }
-inline Value text(std::string s) { return {Value::Kind::Text, 0, std::move(s)}; }
-inline Value blob(std::string s) { return {Value::Kind::Blob, 0, std::move(s)}; }
+inline Value integer(int64_t v) { return Value(static_cast<long long>(v)); }
+inline Value text(std::string s) { return Value(std::move(s)); }
+inline Value blob(std::string s) { return Value::blob(std::move(s)); }
 using Row = std::vector<Value>;
 
 // SQLite's serial type of a value (file format 4: 0 and 1 as types 8, 9).
@@ -44,70 +38,32 @@ size_t valueOffsetInSegment(const Row &row, size_t column);
 // Offsets of every occurrence of needle in haystack.
 std::vector<size_t> findAll(const std::string &haystack, const std::string &needle);
 
-std::string readFile(const std::string &path);
-void writeFile(const std::string &path, const std::string &bytes);
+using androiddb::Fifo;
+using androiddb::readFile;
+using androiddb::writeFile;
 
-// A fresh directory removed with its contents at the end of the test.
-class TempDir {
+// A temporary folder for the carver's databases.
+class TempDir : public androiddb::TempFolder {
 public:
-    TempDir();
-    ~TempDir();
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempDir() : androiddb::TempFolder("rowcarve-test") {}
 };
 
-// A FIFO that a reader must refuse without waiting for a writer. Should a
-// reader still wait in open() after ten seconds, the FIFO is opened for
-// writing and closed, which lets it go on: the test then fails on
-// readerWaited() instead of hanging.
-class Fifo {
-public:
-    explicit Fifo(std::string path);
-    ~Fifo();
-    const std::string &path() const { return path_; }
-    bool readerWaited() const { return readerWaited_; }
-
-private:
-    std::string path_;
-    std::mutex lock_;
-    std::condition_variable stop_;
-    bool stopping_ = false;
-    std::atomic<bool> readerWaited_{false};
-    std::thread watcher_;
-};
-
-// A database made the way Android's providers make theirs, with deleted
-// rows left in place (secure_delete off).
-class Database {
+// A database made the way Android's providers make theirs (4096-byte
+// pages unless told), with deleted rows left in place.
+class Database : public androiddb::Database {
 public:
     explicit Database(const std::string &path, int pageSize = 4096);
-    ~Database();
-    void exec(const std::string &sql);
-    // Inserts row into the named columns (a comma-separated list).
-    void insert(const std::string &table, const std::string &columns, const Row &row);
-
-private:
-    sqlite3 *db_ = nullptr;
 };
 
-// Column lists and CREATE statements of the layouts the carver knows.
-namespace layout {
-extern const char *const kContactsData4;  // contacts2.db `data`, Android 4.x
-extern const char *const kContactsDataColumns;
-extern const char *const kContactsOtherTables;
-extern const char *const kSms4;            // mmssms.db `sms`, 4.0-4.4 (17 columns)
-extern const char *const kSms4Columns;
-extern const char *const kSms5;            // fresh 5.0+ (19 columns)
-extern const char *const kSms5Columns;
-std::string samsungSms(int columnsAfterId);  // 4.x columns + Samsung's own
-std::string samsungSmsColumns(int columnsAfterId);
-std::string commonCalls(int columnsAfterId);  // 4.0-4.3 calls (+ vendor columns)
-std::string commonCallsColumns(int columnsAfterId);
-std::string samsungCalls(int columnsAfterId);  // Samsung logs layouts (55 or 71)
-std::string samsungCallsColumns(int columnsAfterId);
-}  // namespace layout
+// The kit's layouts by the number of columns after _id the carver tests
+// name them by: sms 16 (4.x), 18 (5.0+), 28 and 38 (Samsung); calls 23
+// (4.0-4.3), 24-28 (4.x with vendor columns), 55 and 71 (Samsung logs).
+androiddb::Layout smsLayout(int columnsAfterId);
+androiddb::Layout callsLayout(int columnsAfterId);
+// contacts2.db's 4.x `data` with its two indexes; the tables beside it
+// (mimetypes with the fixed ids, raw_contacts).
+std::string contactsDataSql(const std::string &table = "data");
+std::string contactsOtherTablesSql();
 
 // Local time text of a millisecond date as the carver writes it (the tests
 // run with TZ=UTC).

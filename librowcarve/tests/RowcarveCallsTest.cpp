@@ -62,15 +62,9 @@ CallRow makeCall(int i, int layoutColumns, std::string number = {}) {
     return {row, Call{number, dateText(date), durationText(seconds), name, location, type}, locationColumn};
 }
 
-std::string schemaOf(int layoutColumns, const std::string &table) {
-    std::string schema = isSamsung(layoutColumns) ? layout::samsungCalls(layoutColumns) : layout::commonCalls(layoutColumns);
-    const size_t at = schema.find(isSamsung(layoutColumns) ? "logs" : "calls");
-    return schema.replace(at, isSamsung(layoutColumns) ? 4 : 5, table);
-}
+std::string schemaOf(int layoutColumns, const std::string &table) { return callsLayout(layoutColumns).createSql(table); }
 
-std::string columnsOf(int layoutColumns) {
-    return isSamsung(layoutColumns) ? layout::samsungCallsColumns(layoutColumns) : layout::commonCallsColumns(layoutColumns);
-}
+std::string columnsOf(int layoutColumns) { return callsLayout(layoutColumns).insertColumns(); }
 
 // One record per place where a row's header and values up to its location
 // lie intact, in file order.
@@ -120,7 +114,7 @@ TEST_P(CallLayouts, FindsEveryIntactCallLiveOrDeletedWithItsValues) {
     std::vector<CallRow> rows;
     {
         Database db(path);
-        db.exec(layout::kContactsOtherTables);
+        db.exec(contactsOtherTablesSql());
         db.exec(schemaOf(layoutCase.layoutColumns, table));
         for (int i = 0; i < 300; ++i) {
             rows.push_back(makeCall(i, layoutCase.layoutColumns));
@@ -249,8 +243,8 @@ TEST(CallColumnChecks, DecideWhatIsFound) {
         c.edit(call.row);
         {
             Database db(path);
-            db.exec(layout::commonCalls(26));
-            db.insert("calls", layout::commonCallsColumns(26), call.row);
+            db.exec(schemaOf(26, "calls"));
+            db.insert("calls", columnsOf(26), call.row);
         }
         const std::vector<Call> carved = carveCalls(path, 4.4, ROM_OTHER);
         if (!c.found) {
@@ -270,10 +264,10 @@ TEST(CallDurations, TextsFollowTheStoredSize) {
     std::vector<Call> expected;
     {
         Database db(path);
-        db.exec(layout::commonCalls(26));
+        db.exec(schemaOf(26, "calls"));
         for (int i = 0; i < 6; ++i) {
             const CallRow r = makeCall(i, 26);
-            db.insert("calls", layout::commonCallsColumns(26), r.row);
+            db.insert("calls", columnsOf(26), r.row);
             expected.push_back(r.expected);
         }
     }
@@ -292,10 +286,10 @@ TEST(AospCallsRow, IsNotReadRightByTheLongerRuns) {
     std::vector<CallRow> rows;
     {
         Database db(path);
-        db.exec(layout::commonCalls(23));
+        db.exec(schemaOf(23, "calls"));
         for (int i = 0; i < 40; ++i) {
             rows.push_back(makeCall(i, 23));
-            db.insert("calls", layout::commonCallsColumns(23), rows.back().row);
+            db.insert("calls", columnsOf(23), rows.back().row);
         }
     }
     for (const auto &[version, rom] : {std::pair{4.4, ROM_OTHER}, std::pair{4.2, ROM_HUAWEI}}) {

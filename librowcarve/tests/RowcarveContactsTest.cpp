@@ -78,9 +78,9 @@ protected:
     // A database with the given data rows, in the given order.
     void make(const std::vector<DataRow> &rows, const std::string &after = {}) {
         Database db(path);
-        db.exec(layout::kContactsOtherTables);
-        db.exec(layout::kContactsData4);
-        for (const DataRow &r : rows) db.insert("data", layout::kContactsDataColumns, r.row);
+        db.exec(contactsOtherTablesSql());
+        db.exec(contactsDataSql());
+        for (const DataRow &r : rows) db.insert("data", androiddb::contacts::data40().insertColumns(), r.row);
         if (!after.empty()) db.exec(after);
     }
     TempDir dir;
@@ -91,8 +91,7 @@ TEST_F(ContactsFile, FindsEveryIntactDataRowLiveOrDeletedFoldedPerRawContact) {
     std::vector<DataRow> rows;
     for (int id = 1; id <= 150; ++id)
         for (DataRow &r : contactRows(id)) rows.push_back(std::move(r));
-    std::string backup = layout::kContactsData4;
-    backup = backup.substr(0, backup.find(';') + 1).replace(13, 4, "data_backup");
+    const std::string backup = androiddb::contacts::data40().createSql("data_backup");
     make(rows, backup + "INSERT INTO data_backup SELECT * FROM data WHERE raw_contact_id <= 2;"
                         "DROP TABLE data_backup; DELETE FROM data WHERE raw_contact_id % 4 = 0;");
 
@@ -216,13 +215,7 @@ TEST(ContactBytes, IntegerData1IsTakenAsItsBytes) {
 TEST_F(ContactsFile, Fresh60LayoutIsNotRecognised) {
     {
         Database db(path);
-        db.exec("CREATE TABLE data (_id INTEGER PRIMARY KEY AUTOINCREMENT, package_id INTEGER, mimetype_id INTEGER NOT NULL,"
-                "raw_contact_id INTEGER NOT NULL, hash_id TEXT, is_read_only INTEGER NOT NULL DEFAULT 0,"
-                "is_primary INTEGER NOT NULL DEFAULT 0, is_super_primary INTEGER NOT NULL DEFAULT 0,"
-                "data_version INTEGER NOT NULL DEFAULT 0, data1 TEXT, data2 TEXT, data3 TEXT, data4 TEXT, data5 TEXT,"
-                "data6 TEXT, data7 TEXT, data8 TEXT, data9 TEXT, data10 TEXT, data11 TEXT, data12 TEXT, data13 TEXT,"
-                "data14 TEXT, data15 TEXT, data_sync1 TEXT, data_sync2 TEXT, data_sync3 TEXT, data_sync4 TEXT,"
-                "carrier_presence INTEGER NOT NULL DEFAULT 0)");
+        db.create(androiddb::contacts::data60());
         db.exec("INSERT INTO data (mimetype_id, raw_contact_id, hash_id, data1) VALUES (5, 1, 'a1b2c3d4', '555 0100')");
     }
     EXPECT_TRUE(carveContacts(path).empty());

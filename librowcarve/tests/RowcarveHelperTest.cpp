@@ -237,15 +237,15 @@ std::vector<std::string> everything(const std::string &path) {
 // 8s and 9s, and the one-byte types the rules look at.
 std::string mixedFile(TempDir &dir) {
     std::string bytes;
-    const std::string samsungCalls[] = {layout::samsungCalls(55), layout::samsungCalls(71)};
+    const std::string samsungCalls[] = {callsLayout(55).createSql(), callsLayout(71).createSql()};
     for (int round = 0; round < 2; ++round) {
         const std::string path = dir.file("part.db");
         std::remove(path.c_str());
         {
             Database db(path, 1024);
-            db.exec(round == 0 ? layout::kSms4 : layout::kSms5);
-            db.exec(layout::commonCalls(26));
-            db.exec(layout::kContactsData4);
+            db.exec(smsLayout(round == 0 ? 16 : 18).createSql());
+            db.exec(callsLayout(26).createSql());
+            db.exec(contactsDataSql());
             db.exec(samsungCalls[round]);
             for (int i = 0; i < 30; ++i) {
                 const std::string n = std::to_string(5550100 + i);

@@ -54,22 +54,20 @@ SmsRow makeSms(int i, int layoutColumns, const std::string &body) {
     } else {
         row.push_back(integer(0));  // error_code
         row.push_back(integer(1));  // seen
-        for (int k = 16; k < layoutColumns; ++k)
-            row.push_back(k == 20 ? integer(date + 700) : integer((i + k) % 3));  // delivery_date, flags
+        // Samsung's own: delivery_date, flags, and nothing in its text columns.
+        const auto &samsung = androiddb::sms::samsungSms().columns();
+        for (int k = 16; k < layoutColumns; ++k) {
+            const bool textColumn = samsung[static_cast<size_t>(k) + 1].declaration.rfind("TEXT", 0) == 0;
+            row.push_back(k == 20 ? integer(date + 700) : textColumn ? null() : integer((i + k) % 3));
+        }
     }
     return {row, Sms{address, dateText(date), body, type, 0}};
 }
 
-std::string columnsOf(int layoutColumns) {
-    if (layoutColumns == 16) return layout::kSms4Columns;
-    if (layoutColumns == 18) return layout::kSms5Columns;
-    return layout::samsungSmsColumns(layoutColumns);
-}
+std::string columnsOf(int layoutColumns) { return smsLayout(layoutColumns).insertColumns(); }
 
-std::string schemaOf(int layoutColumns) {
-    if (layoutColumns == 16) return layout::kSms4;
-    if (layoutColumns == 18) return layout::kSms5;
-    return layout::samsungSms(layoutColumns);
+std::string schemaOf(int layoutColumns, const std::string &table = "sms") {
+    return smsLayout(layoutColumns).createSql(table);
 }
 
 constexpr size_t kBodyColumn = 11;
@@ -171,7 +169,7 @@ TEST_P(SmsLayouts, FindsEveryIntactRowLiveOrDeletedWithItsValues) {
         }
         // A backup copy of a few rows, dropped again: its pages are freed
         // with the rows' bytes still in them.
-        db.exec(std::string(schemaOf(layoutCase.layoutColumns)).replace(13, 3, "sms_backup"));
+        db.exec(schemaOf(layoutCase.layoutColumns, "sms_backup"));
         db.exec("INSERT INTO sms_backup SELECT * FROM sms WHERE _id <= 5");
         db.exec("DROP TABLE sms_backup");
         db.exec("DELETE FROM sms WHERE _id % 3 = 0");
@@ -228,9 +226,8 @@ TEST(SmsVariantSelection, FollowsRomAndVersion) {
     {
         Database db(path);
         for (int layoutColumns : {16, 18, 28, 38}) {
-            std::string schema = schemaOf(layoutColumns);
             const std::string table = "sms" + std::to_string(layoutColumns);
-            db.exec(schema.replace(13, 3, table));
+            db.exec(schemaOf(layoutColumns, table));
             for (int i = 0; i < 3; ++i) {
                 const SmsRow r = makeSms(i + layoutColumns, layoutColumns, "layout " + std::to_string(layoutColumns));
                 db.insert(table, columnsOf(layoutColumns), r.row);
@@ -323,11 +320,11 @@ TEST_F(SmsOverflow, BodiesAreReassembledUpToTheLimit) {
     const SmsRow medium = makeSms(3, 16, longBody(9000));
     {
         Database db(path);
-        db.exec(layout::kSms4);
+        db.exec(schemaOf(16));
         // Other data, so no row is more than a third of the file.
         db.exec("CREATE TABLE attachments (_id INTEGER PRIMARY KEY, data BLOB)");
         db.exec("INSERT INTO attachments (data) VALUES (zeroblob(400000))");
-        for (const SmsRow *r : {&whole, &tooLong, &medium}) db.insert("sms", layout::kSms4Columns, r->row);
+        for (const SmsRow *r : {&whole, &tooLong, &medium}) db.insert("sms", columnsOf(16), r->row);
     }
     EXPECT_THAT(carveSms(path, 4.4, ROM_OTHER), testing::UnorderedElementsAre(whole.expected, medium.expected));
 }
@@ -336,8 +333,8 @@ TEST_F(SmsOverflow, ARowLargerThanAThirdOfTheFileIsDropped) {
     const SmsRow row = makeSms(1, 16, longBody(5000));
     {
         Database db(path);
-        db.exec(layout::kSms4);
-        db.insert("sms", layout::kSms4Columns, row.row);
+        db.exec(schemaOf(16));
+        db.insert("sms", columnsOf(16), row.row);
     }
     ASSERT_LT(readFile(path).size(), 3 * 5100u);
     EXPECT_TRUE(carveSms(path, 4.4, ROM_OTHER).empty());
@@ -348,11 +345,11 @@ TEST_F(SmsOverflow, DeletedRowsKeepTheirBodyWhileTheChainIsIntact) {
     const SmsRow second = makeSms(2, 16, longBody(9000) + "!");
     {
         Database db(path);
-        db.exec(layout::kSms4);
+        db.exec(schemaOf(16));
         db.exec("CREATE TABLE attachments (_id INTEGER PRIMARY KEY, data BLOB)");
         db.exec("INSERT INTO attachments (data) VALUES (zeroblob(100000))");
-        db.insert("sms", layout::kSms4Columns, first.row);
-        db.insert("sms", layout::kSms4Columns, second.row);
+        db.insert("sms", columnsOf(16), first.row);
+        db.insert("sms", columnsOf(16), second.row);
         // The first deletion's first overflow page becomes the free-list
         // trunk and loses its chain link; the second row's pages are added
         // to that trunk untouched.
@@ -379,8 +376,8 @@ TEST_F(SmsOverflow, ABrokenChainKeepsThePartInThePage) {
     const SmsRow row = makeSms(1, 16, longBody(30000));
     {
         Database db(path);
-        db.exec(layout::kSms4);
-        db.insert("sms", layout::kSms4Columns, row.row);
+        db.exec(schemaOf(16));
+        db.insert("sms", columnsOf(16), row.row);
         db.exec("CREATE TABLE attachments (_id INTEGER PRIMARY KEY, data BLOB)");
         db.exec("INSERT INTO attachments (data) VALUES (zeroblob(100000))");
     }

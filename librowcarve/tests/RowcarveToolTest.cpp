@@ -60,8 +60,8 @@ TEST(RowcarveTool, PrintsOneJsonLinePerRecordAndTheCountLast) {
     const std::string path = dir.file("mmssms.db");
     {
         Database db(path);
-        db.exec(layout::kSms4);
-        db.insert("sms", layout::kSms4Columns,
+        db.exec(smsLayout(16).createSql());
+        db.insert("sms", smsLayout(16).insertColumns(),
                   {integer(1), text("+49 151\t1"), null(), integer(1372000000000), integer(0), integer(0), integer(1),
                    integer(-1), integer(1), integer(0), null(), text("Hi \"you\"\nbad \xff end"), null(), integer(0),
                    integer(0), integer(1)});

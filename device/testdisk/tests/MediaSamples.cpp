@@ -9,14 +9,6 @@
 
 namespace testdisk_tests {
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/testdisk-test-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() { run("rm -rf '" + path_ + "'"); }
-
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});

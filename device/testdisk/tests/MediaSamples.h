@@ -4,6 +4,8 @@
 // Sample files made by real encoders (the ffmpeg command-line tool), a
 // hand-written PDF and a zip-built DOCX, and ext4 images holding them.
 
+#include "androiddb/Files.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,14 +21,9 @@ struct Sample {
 };
 
 // A fresh temporary folder (removed with its content by the destructor).
-class TempDir {
+class TempDir : public androiddb::TempFolder {
 public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    TempDir() : androiddb::TempFolder("testdisk-test") {}
 };
 
 Bytes readFile(const std::string& path);

@@ -1,11 +1,14 @@
 // contacts2.db of com.android.providers.contacts, with the calls table on
 // phones before Android 7.
 #include "DemoDatabases.h"
-#include "DemoSqlite.h"
+
+#include "androiddb/Layouts.h"
 
 namespace phonesim::demo {
 
 namespace {
+
+using androiddb::Row;
 
 constexpr const char* kMime = "vnd.android.cursor.item/";
 
@@ -47,65 +50,25 @@ std::string contactsTable(ContactsLayout layout)
     }
 }
 
-std::string rawContactsTable(ContactsLayout layout)
+const androiddb::Layout& rawContactsLayout(ContactsLayout layout)
 {
-    const std::string tail =
-        "display_name TEXT,display_name_alt TEXT,display_name_source INTEGER NOT NULL DEFAULT 0,phonetic_name "
-        "TEXT,phonetic_name_style TEXT,sort_key TEXT COLLATE PHONEBOOK,phonebook_label TEXT,phonebook_bucket "
-        "INTEGER,sort_key_alt TEXT COLLATE PHONEBOOK,phonebook_label_alt TEXT,phonebook_bucket_alt "
-        "INTEGER,name_verified INTEGER NOT NULL DEFAULT 0,sync1 TEXT, sync2 TEXT, sync3 TEXT, sync4 TEXT );";
     switch (layout) {
-    case ContactsLayout::KitKat:
-        return "CREATE TABLE raw_contacts (_id INTEGER PRIMARY KEY AUTOINCREMENT,account_id INTEGER REFERENCES "
-               "accounts(_id),sourceid TEXT,raw_contact_is_read_only INTEGER NOT NULL DEFAULT 0,version INTEGER NOT "
-               "NULL DEFAULT 1,dirty INTEGER NOT NULL DEFAULT 0,deleted INTEGER NOT NULL DEFAULT 0,contact_id "
-               "INTEGER REFERENCES contacts(_id),aggregation_mode INTEGER NOT NULL DEFAULT 0,aggregation_needed "
-               "INTEGER NOT NULL DEFAULT 1,custom_ringtone TEXT,send_to_voicemail INTEGER NOT NULL DEFAULT "
-               "0,times_contacted INTEGER NOT NULL DEFAULT 0,last_time_contacted INTEGER,starred INTEGER NOT NULL "
-               "DEFAULT 0," + tail;
-    case ContactsLayout::Marshmallow:
-        return "CREATE TABLE raw_contacts (_id INTEGER PRIMARY KEY AUTOINCREMENT,account_id INTEGER REFERENCES "
-               "accounts(_id),sourceid TEXT,raw_contact_is_read_only INTEGER NOT NULL DEFAULT 0,version INTEGER NOT "
-               "NULL DEFAULT 1,dirty INTEGER NOT NULL DEFAULT 0,deleted INTEGER NOT NULL DEFAULT 0,contact_id "
-               "INTEGER REFERENCES contacts(_id),aggregation_mode INTEGER NOT NULL DEFAULT 0,aggregation_needed "
-               "INTEGER NOT NULL DEFAULT 1,custom_ringtone TEXT,send_to_voicemail INTEGER NOT NULL DEFAULT "
-               "0,times_contacted INTEGER NOT NULL DEFAULT 0,last_time_contacted INTEGER,starred INTEGER NOT NULL "
-               "DEFAULT 0,pinned INTEGER NOT NULL DEFAULT 0," + tail;
-    default:
-        return "CREATE TABLE raw_contacts (_id INTEGER PRIMARY KEY AUTOINCREMENT,account_id INTEGER REFERENCES "
-               "accounts(_id),sourceid TEXT,backup_id TEXT,raw_contact_is_read_only INTEGER NOT NULL DEFAULT "
-               "0,version INTEGER NOT NULL DEFAULT 1,dirty INTEGER NOT NULL DEFAULT 0,deleted INTEGER NOT NULL "
-               "DEFAULT 0,metadata_dirty INTEGER NOT NULL DEFAULT 0,contact_id INTEGER REFERENCES "
-               "contacts(_id),aggregation_mode INTEGER NOT NULL DEFAULT 0,aggregation_needed INTEGER NOT NULL "
-               "DEFAULT 1,custom_ringtone TEXT,send_to_voicemail INTEGER NOT NULL DEFAULT 0,x_times_contacted "
-               "INTEGER NOT NULL DEFAULT 0,x_last_time_contacted INTEGER,times_contacted INTEGER NOT NULL DEFAULT "
-               "0,last_time_contacted INTEGER,starred INTEGER NOT NULL DEFAULT 0,pinned INTEGER NOT NULL DEFAULT "
-               "0," + tail;
+    case ContactsLayout::KitKat: return androiddb::contacts::rawContacts44();
+    case ContactsLayout::Marshmallow: return androiddb::contacts::rawContacts60();
+    default: return androiddb::contacts::rawContacts10();
     }
 }
 
-std::string dataTable(ContactsLayout layout)
+const androiddb::Layout& dataLayout(ContactsLayout layout)
 {
-    const bool hashId = layout != ContactsLayout::KitKat;
-    const bool carrier = layout != ContactsLayout::KitKat;
-    const bool phoneAccount = layout == ContactsLayout::Q || layout == ContactsLayout::Tiramisu;
-    std::string sql = "CREATE TABLE data (_id INTEGER PRIMARY KEY AUTOINCREMENT,package_id INTEGER REFERENCES "
-                      "package(_id),mimetype_id INTEGER REFERENCES mimetype(_id) NOT NULL,raw_contact_id INTEGER "
-                      "REFERENCES raw_contacts(_id) NOT NULL,";
-    if (hashId)
-        sql += "hash_id TEXT,";
-    sql += "is_read_only INTEGER NOT NULL DEFAULT 0,is_primary INTEGER NOT NULL DEFAULT 0,is_super_primary INTEGER "
-           "NOT NULL DEFAULT 0,data_version INTEGER NOT NULL DEFAULT 0,data1 TEXT,data2 TEXT,data3 TEXT,data4 "
-           "TEXT,data5 TEXT,data6 TEXT,data7 TEXT,data8 TEXT,data9 TEXT,data10 TEXT,data11 TEXT,data12 TEXT,data13 "
-           "TEXT,data14 TEXT,data15 TEXT,data_sync1 TEXT, data_sync2 TEXT, data_sync3 TEXT, data_sync4 TEXT";
-    if (carrier)
-        sql += ", carrier_presence INTEGER NOT NULL DEFAULT 0";
-    if (phoneAccount)
-        sql += ", preferred_phone_account_component_name TEXT, preferred_phone_account_id TEXT";
-    return sql + " );";
+    switch (layout) {
+    case ContactsLayout::KitKat: return androiddb::contacts::data40();
+    case ContactsLayout::Marshmallow: return androiddb::contacts::data60();
+    default: return androiddb::contacts::data90();
+    }
 }
 
-void createSchema(DemoDb& db, const DemoProfile& profile)
+void createSchema(androiddb::Database& db, const DemoProfile& profile)
 {
     const ContactsLayout layout = profile.contacts;
     db.exec("CREATE TABLE _sync_state (_id INTEGER PRIMARY KEY,account_name TEXT NOT NULL,account_type TEXT NOT "
@@ -116,13 +79,13 @@ void createSchema(DemoDb& db, const DemoProfile& profile)
     db.exec(contactsTable(layout));
     db.exec("CREATE TABLE deleted_contacts (contact_id INTEGER PRIMARY KEY,contact_deleted_timestamp INTEGER NOT "
             "NULL default 0);");
-    db.exec(rawContactsTable(layout));
+    db.create(rawContactsLayout(layout));
     db.exec("CREATE TABLE photo_files (_id INTEGER PRIMARY KEY AUTOINCREMENT, height INTEGER NOT NULL, width "
             "INTEGER NOT NULL, filesize INTEGER NOT NULL);"
-            "CREATE TABLE packages (_id INTEGER PRIMARY KEY AUTOINCREMENT,package TEXT NOT NULL);"
-            "CREATE TABLE mimetypes (_id INTEGER PRIMARY KEY AUTOINCREMENT,mimetype TEXT NOT NULL);"
-            "CREATE UNIQUE INDEX mime_type ON mimetypes (mimetype);");
-    db.exec(dataTable(layout));
+            "CREATE TABLE packages (_id INTEGER PRIMARY KEY AUTOINCREMENT,package TEXT NOT NULL);");
+    db.create(androiddb::contacts::mimetypes());
+    db.exec("CREATE UNIQUE INDEX mime_type ON mimetypes (mimetype);");
+    db.create(dataLayout(layout));
     db.exec("CREATE TABLE phone_lookup (data_id INTEGER REFERENCES data(_id) NOT NULL,raw_contact_id INTEGER "
             "REFERENCES raw_contacts(_id) NOT NULL,normalized_number TEXT NOT NULL,min_match TEXT NOT NULL);"
             "CREATE TABLE name_lookup (data_id INTEGER REFERENCES data(_id) NOT NULL,raw_contact_id INTEGER "
@@ -158,15 +121,15 @@ void createSchema(DemoDb& db, const DemoProfile& profile)
             mimetypes.push_back(more);
     }
     for (const std::string& type : mimetypes)
-        db.insert("mimetypes", {{"mimetype", std::string(kMime) + type}});
+        db.insert("mimetypes", Row{{"mimetype", std::string(kMime) + type}});
     if (layout == ContactsLayout::Tiramisu)
-        db.insert("mimetypes", {{"mimetype", "vnd.com.google.cursor.item/contact_misc"}});
-    db.insert("accounts", {{"account_name", nullptr}, {"account_type", nullptr}});
-    db.insert("properties", {{"property_key", "database_time_created"}, {"property_value", std::to_string(profile.nowMs - 900LL * 86400000)}});
-    db.insert("properties", {{"property_key", "known_accounts"}, {"property_value", ""}});
+        db.insert("mimetypes", Row{{"mimetype", "vnd.com.google.cursor.item/contact_misc"}});
+    db.insert("accounts", Row{{"account_name", nullptr}, {"account_type", nullptr}});
+    db.insert("properties", Row{{"property_key", "database_time_created"}, {"property_value", std::to_string(profile.nowMs - 900LL * 86400000)}});
+    db.insert("properties", Row{{"property_key", "known_accounts"}, {"property_value", ""}});
 }
 
-int mimetypeId(DemoDb&, const std::string& type)
+int mimetypeId(const std::string& type)
 {
     static const char* fixed[] = {"email_v2", "im", "nickname", "organization", "phone_v2", "sip_address", "name",
                                   "postal-address_v2"};
@@ -205,12 +168,12 @@ struct InsertedPerson {
     std::vector<std::int64_t> dataIds;
 };
 
-InsertedPerson insertPerson(DemoDb& db, const DemoProfile& profile, const Person& person, std::int64_t when)
+InsertedPerson insertPerson(androiddb::Database& db, const DemoProfile& profile, const Person& person, std::int64_t when)
 {
     const bool hashId = profile.contacts != ContactsLayout::KitKat;
     InsertedPerson ids;
     ids.rawId = db.insert("raw_contacts",
-                          {{"account_id", 1},
+                          Row{{"account_id", 1},
                            {"contact_id", nullptr},
                            {"aggregation_needed", 0},
                            {"display_name", person.displayName()},
@@ -222,34 +185,34 @@ InsertedPerson insertPerson(DemoDb& db, const DemoProfile& profile, const Person
                            {"sort_key_alt", person.last + ", " + person.first},
                            {"phonebook_label_alt", person.last.substr(0, 1)},
                            {"phonebook_bucket_alt", person.last[0] - 'A' + 1}});
-    ids.contactId = db.insert("contacts", {{"name_raw_contact_id", ids.rawId},
+    ids.contactId = db.insert("contacts", Row{{"name_raw_contact_id", ids.rawId},
                                            {"has_phone_number", 1},
                                            {"lookup", "0r" + std::to_string(ids.rawId) + "-" + hexName(person.last)},
                                            {"contact_last_updated_timestamp", when}});
     db.exec("UPDATE raw_contacts SET contact_id=" + std::to_string(ids.contactId) +
             " WHERE _id=" + std::to_string(ids.rawId));
-    auto addData = [&](const std::string& type, SqlRow values) {
-        SqlRow row = {{"mimetype_id", mimetypeId(db, type)}, {"raw_contact_id", ids.rawId}};
+    auto addData = [&](const std::string& type, const Row& values) {
+        Row row = {{"mimetype_id", mimetypeId(type)}, {"raw_contact_id", ids.rawId}};
         if (hashId)
-            row.push_back({"hash_id", hexName(person.displayName() + type).substr(0, 15)});
-        for (auto& value : values)
-            row.push_back(std::move(value));
+            row.set("hash_id", hexName(person.displayName() + type).substr(0, 15));
+        for (const auto& [column, value] : values.cells())
+            row.set(column, value);
         std::int64_t id = db.insert("data", row);
         ids.dataIds.push_back(id);
         return id;
     };
-    std::int64_t nameId = addData("name", {{"data1", person.displayName()}, {"data2", person.first}, {"data3", person.last},
+    std::int64_t nameId = addData("name", Row{{"data1", person.displayName()}, {"data2", person.first}, {"data3", person.last},
                                            {"data10", 1}, {"data11", 0}});
-    db.insert("name_lookup", {{"data_id", nameId}, {"raw_contact_id", ids.rawId},
+    db.insert("name_lookup", Row{{"data_id", nameId}, {"raw_contact_id", ids.rawId},
                               {"normalized_name", hexName(person.displayName())}, {"name_type", 0}});
-    std::int64_t phoneId = addData("phone_v2", {{"is_primary", 1}, {"data1", person.national}, {"data2", 2},
+    std::int64_t phoneId = addData("phone_v2", Row{{"is_primary", 1}, {"data1", person.national}, {"data2", 2},
                                                 {"data4", person.number}});
-    db.insert("phone_lookup", {{"data_id", phoneId}, {"raw_contact_id", ids.rawId},
+    db.insert("phone_lookup", Row{{"data_id", phoneId}, {"raw_contact_id", ids.rawId},
                                {"normalized_number", person.number}, {"min_match", minMatch(person.number)}});
     if (!person.email.empty())
-        addData("email_v2", {{"data1", person.email}, {"data2", 1}});
+        addData("email_v2", Row{{"data1", person.email}, {"data2", 1}});
     if (!person.company.empty())
-        addData("organization", {{"data1", person.company}, {"data2", 1}});
+        addData("organization", Row{{"data1", person.company}, {"data2", 1}});
     return ids;
 }
 
@@ -258,59 +221,54 @@ InsertedPerson insertPerson(DemoDb& db, const DemoProfile& profile, const Person
 bool writeContactsDb(const DemoContext& context, std::string* error)
 {
     const DemoProfile& profile = context.profile;
-    std::string path;
-    if (!detail::prepareDbFolder(context, contactsDbPath(), &path, error))
-        return false;
-    std::unique_ptr<DemoDb> db = DemoDb::create(path, profile.contactsUserVersion, error);
-    if (!db)
-        return false;
     const bool wal = profile.systemWal;
-    db->begin();
-    createSchema(*db, profile);
-    if (profile.callsInContacts)
-        detail::createCallsTable(*db, profile);
-    std::vector<InsertedPerson> deleted;
-    std::int64_t when = profile.nowMs - 400LL * 86400000;
-    for (const Person& person : context.records.people) {
-        when += 3600000;
-        if (person.fate == Fate::WalOnly)
-            continue;
-        InsertedPerson ids = insertPerson(*db, profile, person, when);
-        if (person.fate == Fate::Deleted)
-            deleted.push_back(ids);
-    }
-    if (profile.callsInContacts)
-        detail::fillCalls(*db, context, false);
-    db->commit();
+    return detail::writeDb(context, contactsDbPath(), profile.contactsUserVersion, wal, [&](androiddb::Database& db) {
+        db.begin();
+        createSchema(db, profile);
+        if (profile.callsInContacts)
+            detail::createCallsTable(db, profile);
+        std::vector<InsertedPerson> deleted;
+        std::int64_t when = profile.nowMs - 400LL * 86400000;
+        for (const Person& person : context.records.people) {
+            when += 3600000;
+            if (person.fate == Fate::WalOnly)
+                continue;
+            InsertedPerson ids = insertPerson(db, profile, person, when);
+            if (person.fate == Fate::Deleted)
+                deleted.push_back(ids);
+        }
+        if (profile.callsInContacts)
+            detail::fillCalls(db, context, false);
+        db.commit();
 
-    // Later the owner deletes some contacts.
-    db->begin();
-    std::vector<std::int64_t> dataIds, rawIds, contactIds;
-    for (const InsertedPerson& ids : deleted) {
-        dataIds.insert(dataIds.end(), ids.dataIds.begin(), ids.dataIds.end());
-        rawIds.push_back(ids.rawId);
-        contactIds.push_back(ids.contactId);
-        db->insert("deleted_contacts", {{"contact_id", ids.contactId},
-                                        {"contact_deleted_timestamp", profile.nowMs - 30LL * 86400000}});
-    }
-    detail::deleteRows(*db, "phone_lookup", "data_id", dataIds);
-    detail::deleteRows(*db, "name_lookup", "data_id", dataIds);
-    detail::deleteRows(*db, "data", "_id", dataIds);
-    detail::deleteRows(*db, "raw_contacts", "_id", rawIds);
-    detail::deleteRows(*db, "contacts", "_id", contactIds);
-    db->commit();
+        // Later the owner deletes some contacts.
+        db.begin();
+        std::vector<std::int64_t> dataIds, rawIds, contactIds;
+        for (const InsertedPerson& ids : deleted) {
+            dataIds.insert(dataIds.end(), ids.dataIds.begin(), ids.dataIds.end());
+            rawIds.push_back(ids.rawId);
+            contactIds.push_back(ids.contactId);
+            db.insert("deleted_contacts", Row{{"contact_id", ids.contactId},
+                                            {"contact_deleted_timestamp", profile.nowMs - 30LL * 86400000}});
+        }
+        detail::deleteRows(db, "phone_lookup", "data_id", dataIds);
+        detail::deleteRows(db, "name_lookup", "data_id", dataIds);
+        detail::deleteRows(db, "data", "_id", dataIds);
+        detail::deleteRows(db, "raw_contacts", "_id", rawIds);
+        detail::deleteRows(db, "contacts", "_id", contactIds);
+        db.commit();
 
-    // The newest records: only in "-wal" on a phone in WAL mode.
-    if (wal)
-        db->startWalTail();
-    db->begin();
-    for (const Person& person : context.records.people)
-        if (person.fate == Fate::WalOnly)
-            insertPerson(*db, profile, person, profile.nowMs - 600000);
-    if (profile.callsInContacts)
-        detail::fillCalls(*db, context, true);
-    db->commit();
-    return db->finish(wal, detail::kDbFileMode, error);
+        // The newest records: only in "-wal" on a phone in WAL mode.
+        if (wal)
+            db.startWalTail();
+        db.begin();
+        for (const Person& person : context.records.people)
+            if (person.fate == Fate::WalOnly)
+                insertPerson(db, profile, person, profile.nowMs - 600000);
+        if (profile.callsInContacts)
+            detail::fillCalls(db, context, true);
+        db.commit();
+    }, error);
 }
 
 }  // namespace phonesim::demo

@@ -1,9 +1,11 @@
 #include "DemoDatabases.h"
 
 #include "DemoFiles.h"
-#include "DemoSqlite.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace phonesim::demo {
 
@@ -56,7 +58,38 @@ bool prepareDbFolder(const DemoContext& context, const std::string& dbPhonePath,
     return true;
 }
 
-void deleteRows(DemoDb& db, const std::string& table, const std::string& key, const std::vector<std::int64_t>& ids)
+bool writeDb(const DemoContext& context, const std::string& dbPhonePath, int userVersion, bool keepWal,
+             const std::function<void(androiddb::Database&)>& write, std::string* error)
+{
+    std::string path;
+    if (!prepareDbFolder(context, dbPhonePath, &path, error))
+        return false;
+    try {
+        androiddb::Settings settings;
+        settings.pageSize = 4096;
+        settings.replaceExisting = true;
+        settings.userVersion = userVersion;
+        settings.androidMetadata = true;
+        androiddb::Database db(path, settings);
+        write(db);
+        db.close(keepWal);
+    } catch (const std::exception& failure) {
+        *error = failure.what();
+        return false;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::string file = path + suffix;
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0 && chmod(file.c_str(), kDbFileMode) != 0) {
+            *error = "cannot set the mode of " + file;
+            return false;
+        }
+    }
+    return true;
+}
+
+void deleteRows(androiddb::Database& db, const std::string& table, const std::string& key,
+                const std::vector<std::int64_t>& ids)
 {
     // One row at a time, newest first, as a provider deletes a thread:
     // the emptied pages at the end of the table fall onto the freelist

@@ -7,13 +7,14 @@
 #include "DemoProfiles.h"
 #include "DemoRecords.h"
 
+#include "androiddb/Database.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace phonesim::demo {
-
-class DemoDb;
 
 // A WhatsApp attachment placed under the phone's WhatsApp media folder.
 struct WhatsAppMedia {
@@ -53,11 +54,17 @@ constexpr unsigned kDataDirMode = 0771;
 // Android's modes and returns the host path of the database file.
 bool prepareDbFolder(const DemoContext& context, const std::string& dbPhonePath, std::string* hostPath,
                      std::string* error);
-void deleteRows(DemoDb& db, const std::string& table, const std::string& key,
+// Creates the database at the phone path (replacing an older one) with
+// Android's page size, `userVersion` and android_metadata, lets `write`
+// fill it and closes it, keeping its "-wal" when `keepWal`, with
+// Android's file mode. False with `error` set when anything failed.
+bool writeDb(const DemoContext& context, const std::string& dbPhonePath, int userVersion, bool keepWal,
+             const std::function<void(androiddb::Database&)>& write, std::string* error);
+void deleteRows(androiddb::Database& db, const std::string& table, const std::string& key,
                 const std::vector<std::int64_t>& ids);
 // Calls table of contacts2.db (4.x-6.x) and calllog.db (7+).
-void createCallsTable(DemoDb& db, const DemoProfile& profile);
-void fillCalls(DemoDb& db, const DemoContext& context, bool walTail);
+void createCallsTable(androiddb::Database& db, const DemoProfile& profile);
+void fillCalls(androiddb::Database& db, const DemoContext& context, bool walTail);
 }  // namespace detail
 
 }  // namespace phonesim::demo

@@ -1,7 +1,8 @@
 // mmssms.db of com.android.providers.telephony: sms, threads,
 // canonical_addresses (and the empty MMS tables a real file has).
 #include "DemoDatabases.h"
-#include "DemoSqlite.h"
+
+#include "androiddb/Layouts.h"
 
 #include <map>
 
@@ -9,34 +10,14 @@ namespace phonesim::demo {
 
 namespace {
 
-const char* kSmsKitKatSamsung =
-    "CREATE TABLE sms (_id INTEGER PRIMARY KEY AUTOINCREMENT,thread_id INTEGER,address TEXT,person INTEGER,date "
-    "INTEGER,date_sent INTEGER DEFAULT 0,protocol INTEGER,read INTEGER DEFAULT 0,status INTEGER DEFAULT -1,type "
-    "INTEGER,reply_path_present INTEGER,subject TEXT,body TEXT,service_center TEXT,locked INTEGER DEFAULT "
-    "0,error_code INTEGER DEFAULT 0,seen INTEGER DEFAULT 0,deletable INTEGER DEFAULT 0,hidden INTEGER DEFAULT "
-    "0,group_id INTEGER,group_type INTEGER,delivery_date INTEGER,app_id INTEGER DEFAULT 0,msg_id INTEGER DEFAULT "
-    "0,callback_number TEXT,reserved INTEGER DEFAULT 0,pri INTEGER DEFAULT 0,teleservice_id INTEGER DEFAULT "
-    "0,link_url TEXT,svc_cmd INTEGER DEFAULT 0,svc_cmd_content TEXT,roam_pending INTEGER DEFAULT 0,spam_report "
-    "INTEGER DEFAULT 0,secret_mode INTEGER DEFAULT 0,safe_message INTEGER DEFAULT 0,favorite INTEGER DEFAULT 0);";
+using androiddb::Row;
+using androiddb::Value;
 
-const char* kSmsLollipop =
-    "CREATE TABLE sms (_id INTEGER PRIMARY KEY,thread_id INTEGER,address TEXT,person INTEGER,date INTEGER,date_sent "
-    "INTEGER DEFAULT 0,protocol INTEGER,read INTEGER DEFAULT 0,status INTEGER DEFAULT -1,type "
-    "INTEGER,reply_path_present INTEGER,subject TEXT,body TEXT,service_center TEXT,locked INTEGER DEFAULT "
-    "0,sub_id INTEGER DEFAULT -1, error_code INTEGER DEFAULT 0,creator TEXT,seen INTEGER DEFAULT 0);";
+// Samsung's firmware of 4.4 stops after favorite.
+constexpr std::size_t kSamsungKitKatColumns = 35;
 
-const char* kThreadsKitKat =
-    "CREATE TABLE threads (_id INTEGER PRIMARY KEY AUTOINCREMENT,date INTEGER DEFAULT 0,message_count INTEGER "
-    "DEFAULT 0,recipient_ids TEXT,snippet TEXT,snippet_cs INTEGER DEFAULT 0,read INTEGER DEFAULT 1,type INTEGER "
-    "DEFAULT 0,error INTEGER DEFAULT 0,has_attachment INTEGER DEFAULT 0);";
-
-const char* kThreadsLollipop =
-    "CREATE TABLE threads (_id INTEGER PRIMARY KEY AUTOINCREMENT,date INTEGER DEFAULT 0,message_count INTEGER "
-    "DEFAULT 0,recipient_ids TEXT,snippet TEXT,snippet_cs INTEGER DEFAULT 0,read INTEGER DEFAULT 1,archived "
-    "INTEGER DEFAULT 0,type INTEGER DEFAULT 0,error INTEGER DEFAULT 0,has_attachment INTEGER DEFAULT 0);";
-
-const char* kCommonTables =
-    "CREATE TABLE canonical_addresses (_id INTEGER PRIMARY KEY AUTOINCREMENT,address TEXT);"
+// The MMS tables a real file has beside sms and threads, empty here.
+const char* kMmsTables =
     "CREATE TABLE pdu (_id INTEGER PRIMARY KEY AUTOINCREMENT,thread_id INTEGER,date INTEGER,date_sent INTEGER "
     "DEFAULT 0,msg_box INTEGER,read INTEGER DEFAULT 0,m_id TEXT,sub TEXT,sub_cs INTEGER,ct_t TEXT,ct_l TEXT,exp "
     "INTEGER,m_cls TEXT,m_type INTEGER,v INTEGER,m_size INTEGER,pri INTEGER,rr INTEGER,rpt_a INTEGER,resp_st "
@@ -55,14 +36,15 @@ const char* kCommonTables =
 
 class MessagesWriter {
 public:
-    MessagesWriter(const DemoContext& context, DemoDb& db) : context_(context), db_(db) {}
+    MessagesWriter(const DemoContext& context, androiddb::Database& db) : context_(context), db_(db) {}
 
     void createSchema()
     {
         const bool samsung = context_.profile.sms == SmsLayout::KitKatSamsung;
-        db_.exec(samsung ? kSmsKitKatSamsung : kSmsLollipop);
-        db_.exec(samsung ? kThreadsKitKat : kThreadsLollipop);
-        db_.exec(kCommonTables);
+        db_.create(samsung ? androiddb::sms::samsungSms().firstColumns(kSamsungKitKatColumns) : androiddb::sms::sms50());
+        db_.create(samsung ? androiddb::sms::threads40() : androiddb::sms::threads50());
+        db_.create(androiddb::sms::canonicalAddresses());
+        db_.exec(kMmsTables);
     }
 
     // Writes the messages whose fate matches; returns the ids of those that
@@ -103,13 +85,13 @@ private:
         auto found = threads_.find(address);
         if (found != threads_.end())
             return found->second;
-        std::int64_t addressId = db_.insert("canonical_addresses", {{"address", address}});
-        std::int64_t threadId = db_.insert("threads", {{"recipient_ids", std::to_string(addressId)}});
+        std::int64_t addressId = db_.insert("canonical_addresses", Row{{"address", address}});
+        std::int64_t threadId = db_.insert("threads", Row{{"recipient_ids", std::to_string(addressId)}});
         threads_.emplace(address, threadId);
         return threadId;
     }
 
-    SqlRow row(const Sms& sms)
+    Row row(const Sms& sms)
     {
         std::string address = sms.address;
         if (sms.person >= 0) {
@@ -117,45 +99,35 @@ private:
             address = person.number;
         }
         const bool inbox = sms.type == 1;
-        SqlRow values = {{"thread_id", threadFor(address)},
+        Row values = {{"thread_id", threadFor(address)},
                          {"address", address},
                          {"person", nullptr},
                          {"date", sms.dateMs},
                          {"date_sent", inbox ? sms.dateMs - 4000 : 0},
-                         {"protocol", inbox ? SqlValue(0) : SqlValue()},
+                         {"protocol", inbox ? Value(0) : Value()},
                          {"read", 1},
                          {"status", -1},
                          {"type", sms.type},
-                         {"reply_path_present", inbox ? SqlValue(0) : SqlValue()},
+                         {"reply_path_present", inbox ? Value(0) : Value()},
                          {"subject", nullptr},
                          {"body", sms.body},
-                         {"service_center", inbox ? SqlValue("+447785016005") : SqlValue()},
+                         {"service_center", inbox ? Value("+447785016005") : Value()},
                          {"locked", 0},
                          {"error_code", 0},
                          {"seen", 1}};
         if (context_.profile.sms == SmsLayout::Lollipop) {
-            values.push_back({"sub_id", 1});
-            values.push_back({"creator", inbox ? "com.android.phone" : "com.google.android.apps.messaging"});
+            values.set("sub_id", 1);
+            values.set("creator", inbox ? "com.android.phone" : "com.google.android.apps.messaging");
         } else {
-            values.push_back({"deletable", 0});
-            values.push_back({"hidden", 0});
-            values.push_back({"app_id", 0});
-            values.push_back({"msg_id", 0});
-            values.push_back({"reserved", 0});
-            values.push_back({"pri", 0});
-            values.push_back({"teleservice_id", 0});
-            values.push_back({"svc_cmd", 0});
-            values.push_back({"roam_pending", 0});
-            values.push_back({"spam_report", 0});
-            values.push_back({"secret_mode", 0});
-            values.push_back({"safe_message", 0});
-            values.push_back({"favorite", 0});
+            // Samsung's own flags, all clear.
+            for (const char* flag : {"deletable", "hidden", "app_id", "msg_id", "reserved", "pri", "teleservice_id", "svc_cmd", "roam_pending", "spam_report", "secret_mode", "safe_message", "favorite"})
+                values.set(flag, 0);
         }
         return values;
     }
 
     const DemoContext& context_;
-    DemoDb& db_;
+    androiddb::Database& db_;
     std::map<std::string, std::int64_t> threads_;
 };
 
@@ -164,33 +136,30 @@ private:
 bool writeMessagesDb(const DemoContext& context, std::string* error)
 {
     const DemoProfile& profile = context.profile;
-    std::string path;
-    if (!detail::prepareDbFolder(context, messagesDbPath(profile), &path, error))
-        return false;
-    std::unique_ptr<DemoDb> db = DemoDb::create(path, profile.smsUserVersion, error);
-    if (!db)
-        return false;
-    MessagesWriter writer(context, *db);
-    db->begin();
-    writer.createSchema();
-    std::vector<std::int64_t> deleted = writer.write(false);
-    writer.updateThreads();
-    db->commit();
+    return detail::writeDb(context, messagesDbPath(profile), profile.smsUserVersion, profile.systemWal,
+                           [&](androiddb::Database& db) {
+                               MessagesWriter writer(context, db);
+                               db.begin();
+                               writer.createSchema();
+                               std::vector<std::int64_t> deleted = writer.write(false);
+                               writer.updateThreads();
+                               db.commit();
 
-    db->begin();
-    writer.deleteMessages(deleted);
-    writer.updateThreads();
-    db->commit();
+                               db.begin();
+                               writer.deleteMessages(deleted);
+                               writer.updateThreads();
+                               db.commit();
 
-    // The newest messages came after the deletion: only in "-wal" on a
-    // phone in WAL mode.
-    if (profile.systemWal)
-        db->startWalTail();
-    db->begin();
-    writer.write(true);
-    writer.updateThreads();
-    db->commit();
-    return db->finish(profile.systemWal, detail::kDbFileMode, error);
+                               // The newest messages came after the deletion: only in "-wal" on a
+                               // phone in WAL mode.
+                               if (profile.systemWal)
+                                   db.startWalTail();
+                               db.begin();
+                               writer.write(true);
+                               writer.updateThreads();
+                               db.commit();
+                           },
+                           error);
 }
 
 }  // namespace phonesim::demo
