@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SvImages.h"
+#include "SvStyle.h"
 #include "platform/SvCommon.h"
 #include "platform/SvDispatch.h"
 
@@ -53,7 +54,7 @@ QDialog *buildDialog(const SvMessageRequest &request)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (int i = 0; i < request.buttons.size(); i++) {
-        auto *button = new QPushButton(SvTr(request.buttons[i].toUtf8().constData()));
+        auto *button = new QPushButton(SvStyle::buttonText(SvTr(request.buttons[i].toUtf8().constData())));
         button->setObjectName(QStringLiteral("messageBoxButton%1").arg(i + 1));
         button->setAutoDefault(false);
         if (i == request.defaultButton) {

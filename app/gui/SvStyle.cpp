@@ -1,5 +1,6 @@
 #include "SvStyle.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -81,6 +82,32 @@ QLabel *picture(const QString &objectName, const QString &image, int width, int 
     l->setFixedSize(width, height);
     l->setPixmap(SvImages::pixmap(image, QSize(width, height), l->devicePixelRatioF()));
     return l;
+}
+
+QVBoxLayout *centredColumn(QWidget *screen, int width)
+{
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("column"));
+    column->setFixedWidth(width);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(14);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column);
+    row->addStretch(1);
+    auto *layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(40, 30, 40, 30);
+    layout->addStretch(2);
+    layout->addLayout(row);
+    layout->addStretch(3);
+    return columnLayout;
+}
+
+QString buttonText(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 QString highlighted(const QString &text, const QString &part, const QColor &colour)

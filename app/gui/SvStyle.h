@@ -9,6 +9,7 @@
 #include <QString>
 
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -28,6 +29,12 @@ void setLinkText(QLabel *label, const QString &text, const QColor &colour = kLin
 QPushButton *primaryButton(const QString &objectName, QWidget *parent = nullptr);
 QLabel *picture(const QString &objectName, const QString &image, int width, int height,
                 QWidget *parent = nullptr);
+/* Lays a screen out as one column of the given width, centred, a little
+ * above the middle; returns the column's layout. A fixed width lets
+ * wrapped texts take the height they need in every language. */
+QVBoxLayout *centredColumn(QWidget *screen, int width);
+/* A caption for a button or check box: "&" shows as itself. */
+QString buttonText(const QString &text);
 /* Rich text of `text` with `part` drawn in `colour` (the whole text plain
  * when a translation does not contain the part). */
 QString highlighted(const QString &text, const QString &part, const QColor &colour);

@@ -64,23 +64,12 @@ EnableUsbDebuggingViewController::EnableUsbDebuggingViewController(QWidget *pare
     pages_->setStyleSheet(QStringLiteral(
         "QStackedWidget#usbDebuggingTabs { background: #F7F9F5; border: 1px solid #E1E7DC; border-radius: 6px; }"));
 
-    auto *column = new QVBoxLayout;
-    column->setSpacing(18);
+    QVBoxLayout *column = SvStyle::centredColumn(this, 900);
     column->addWidget(title_);
     column->addSpacing(8);
     column->addLayout(tabRow);
     column->addWidget(pages_);
-    auto *frame = new QWidget;
-    frame->setLayout(column);
-    frame->setMinimumWidth(800);
-    frame->setMaximumWidth(900);
-    frame->setMinimumHeight(360);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->addStretch(2);
-    layout->addWidget(frame, 0, Qt::AlignHCenter);
-    layout->addStretch(3);
+    pages_->setMinimumHeight(250);
     setCurrentIndex(QStringLiteral("1"));
     languageChanged();
 }
@@ -105,7 +94,7 @@ void EnableUsbDebuggingViewController::languageChanged()
 {
     title_->setText(SvTr("Please follow the steps to enable USB debugging to continue"));
     for (size_t i = 0; i < tabs().size(); i++) {
-        buttons_[i]->setText(SvTr(tabs()[i].button));
+        buttons_[i]->setText(SvStyle::buttonText(SvTr(tabs()[i].button)));
         for (qsizetype s = 0; s < stepLabels_[i].size(); s++)
             stepLabels_[i][s]->setText(SvCommon::localized(tabs()[i].steps[s]));
     }

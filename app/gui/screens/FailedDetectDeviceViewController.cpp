@@ -27,8 +27,7 @@ FailedDetectDeviceViewController::FailedDetectDeviceViewController(QWidget *pare
     firstStep->addWidget(retryLink_);
     firstStep->addStretch(1);
 
-    auto *column = new QVBoxLayout;
-    column->setSpacing(12);
+    QVBoxLayout *column = SvStyle::centredColumn(this, 560);
     column->addWidget(heading_);
     column->addSpacing(8);
     column->addWidget(intro_);
@@ -38,14 +37,6 @@ FailedDetectDeviceViewController::FailedDetectDeviceViewController(QWidget *pare
         column->addWidget(steps_[i]);
     }
 
-    auto *frame = new QWidget;
-    frame->setMaximumWidth(640);
-    frame->setLayout(column);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->addStretch(2);
-    layout->addWidget(frame, 0, Qt::AlignHCenter);
-    layout->addStretch(3);
     languageChanged();
 }
 

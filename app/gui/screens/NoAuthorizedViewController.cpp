@@ -16,7 +16,6 @@ NoAuthorizedViewController::NoAuthorizedViewController(QWidget *parent)
     text_ = SvStyle::text(QStringLiteral("noAuthorizedText"));
     text_->setTextFormat(Qt::RichText);
     text_->setAlignment(Qt::AlignCenter);
-    text_->setMaximumWidth(700);
     QLabel *picture = SvStyle::picture(QStringLiteral("authorizePicture"), QStringLiteral("authorize_phone"), 360, 250);
     showAgain_ = SvStyle::primaryButton(QStringLiteral("showAgainButton"));
     connect(showAgain_, &QPushButton::clicked, this, [this] {
@@ -24,17 +23,13 @@ NoAuthorizedViewController::NoAuthorizedViewController(QWidget *parent)
             delegate()->enableUsbDebuggingBtnShowAgainClicked(showAgain_);
     });
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->addStretch(2);
-    layout->addWidget(title_);
-    layout->addSpacing(12);
-    layout->addWidget(text_, 0, Qt::AlignHCenter);
-    layout->addSpacing(24);
-    layout->addWidget(picture, 0, Qt::AlignHCenter);
-    layout->addSpacing(24);
-    layout->addWidget(showAgain_, 0, Qt::AlignHCenter);
-    layout->addStretch(3);
+    QVBoxLayout *column = SvStyle::centredColumn(this, 760);
+    column->addWidget(title_);
+    column->addWidget(text_);
+    column->addSpacing(16);
+    column->addWidget(picture, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    column->addWidget(showAgain_, 0, Qt::AlignHCenter);
     languageChanged();
 }
 

@@ -22,7 +22,6 @@ NoConnectViewController::NoConnectViewController(QWidget *parent)
     heading_->setAlignment(Qt::AlignCenter);
     text_ = SvStyle::text(QStringLiteral("noConnectText"));
     text_->setAlignment(Qt::AlignCenter);
-    text_->setMaximumWidth(640);
 
     /* The plug moves inside a holder that keeps room for its travel. */
     auto *holder = new QWidget;
@@ -46,17 +45,13 @@ NoConnectViewController::NoConnectViewController(QWidget *parent)
     link_ = SvStyle::link(QStringLiteral("unrecognizedLink"));
     connect(link_, &QLabel::linkActivated, this, &NoConnectViewController::unrecognizedClicked);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->addStretch(2);
-    layout->addWidget(heading_);
-    layout->addSpacing(14);
-    layout->addWidget(text_, 0, Qt::AlignHCenter);
-    layout->addSpacing(30);
-    layout->addWidget(holder, 0, Qt::AlignHCenter);
-    layout->addSpacing(30);
-    layout->addWidget(link_, 0, Qt::AlignHCenter);
-    layout->addStretch(3);
+    QVBoxLayout *column = SvStyle::centredColumn(this, 700);
+    column->addWidget(heading_);
+    column->addWidget(text_);
+    column->addSpacing(20);
+    column->addWidget(holder, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    column->addWidget(link_, 0, Qt::AlignHCenter);
     languageChanged();
 }
 

@@ -34,22 +34,11 @@ NoRootViewController::NoRootViewController(QWidget *parent)
             delegate()->noRootBtnAdvancedRootClicked(advancedRoot_);
     });
 
-    auto *column = new QVBoxLayout;
-    column->setSpacing(18);
+    QVBoxLayout *column = SvStyle::centredColumn(this, 720);
     column->addWidget(deviceLabel_);
     column->addLayout(grid);
     column->addSpacing(12);
     column->addWidget(advancedRoot_, 0, Qt::AlignRight);
-    auto *frame = new QWidget;
-    frame->setLayout(column);
-    frame->setMinimumWidth(600);
-    frame->setMaximumWidth(720);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->addStretch(2);
-    layout->addWidget(frame, 0, Qt::AlignHCenter);
-    layout->addStretch(3);
     languageChanged();
 }
 

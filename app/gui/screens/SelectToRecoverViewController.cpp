@@ -69,23 +69,12 @@ SelectToRecoverViewController::SelectToRecoverViewController(QWidget *parent)
             delegate()->selectToRecoverBtnNextClicked(mask_);
     });
 
-    auto *column = new QVBoxLayout;
-    column->setSpacing(16);
+    QVBoxLayout *column = SvStyle::centredColumn(this, 720);
     column->addWidget(deviceLabel_);
     column->addWidget(prompt_);
     column->addWidget(panel);
     column->addSpacing(12);
     column->addWidget(next_, 0, Qt::AlignRight);
-    auto *frame = new QWidget;
-    frame->setLayout(column);
-    frame->setMinimumWidth(600);
-    frame->setMaximumWidth(720);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->addStretch(2);
-    layout->addWidget(frame, 0, Qt::AlignHCenter);
-    layout->addStretch(3);
     languageChanged();
 }
 
@@ -120,8 +109,10 @@ void SelectToRecoverViewController::willAppear()
 void SelectToRecoverViewController::languageChanged()
 {
     prompt_->setText(SvTr("Select the type of files you want to recover:"));
+    selectAll_->setToolTip(SvTr("Select all"));
+    selectAll_->setAccessibleName(SvTr("Select all"));
     const auto &categories = SvCategoryChoice::categories();
     for (size_t i = 0; i < categories.size(); i++)
-        boxes_[i]->setText(SvTr(categories[i].caption));
+        boxes_[i]->setText(SvStyle::buttonText(SvTr(categories[i].caption)));
     next_->setText(SvTr("Next"));
 }

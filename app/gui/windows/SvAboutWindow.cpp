@@ -15,14 +15,14 @@ SvAboutWindow::SvAboutWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("aboutWindow"));
     setWindowTitle(QStringLiteral("Phone Salvage"));
-    setFixedWidth(460);
+    setFixedWidth(540);
     QLabel *icon = SvStyle::picture(QStringLiteral("aboutIcon"), QStringLiteral("phone_salvage"), 72, 72);
     name_ = SvStyle::heading(QStringLiteral("aboutName"));
     name_->setAlignment(Qt::AlignCenter);
     name_->setText(QStringLiteral("Phone Salvage"));
     website_ = new QLabel;
     website_->setObjectName(QStringLiteral("aboutWebsite"));
-    website_->setStyleSheet(QStringLiteral("font-size: 14pt;"));
+    website_->setStyleSheet(QStringLiteral("font-size: 14px;"));
     website_->setTextFormat(Qt::RichText);
     website_->setAlignment(Qt::AlignCenter);
     website_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

@@ -293,5 +293,9 @@
         <source>Phone Salvage is protected by copyright law. It may be copied and passed on only as its licence allows.</source>
         <translation>Phone Salvage ist urheberrechtlich geschützt. Es darf nur so kopiert und weitergegeben werden, wie seine Lizenz es erlaubt.</translation>
     </message>
+    <message>
+        <source>Select all</source>
+        <translation>Alle auswählen</translation>
+    </message>
 </context>
 </TS>

@@ -293,5 +293,9 @@
         <source>Phone Salvage is protected by copyright law. It may be copied and passed on only as its licence allows.</source>
         <translation>Phone Salvage está protegido por las leyes de derechos de autor. Solo puede copiarse y distribuirse según lo permita su licencia.</translation>
     </message>
+    <message>
+        <source>Select all</source>
+        <translation>Seleccionar todo</translation>
+    </message>
 </context>
 </TS>

@@ -293,5 +293,9 @@
         <source>Phone Salvage is protected by copyright law. It may be copied and passed on only as its licence allows.</source>
         <translation>Phone Salvage est protégé par le droit d'auteur. Il ne peut être copié et diffusé que dans les conditions prévues par sa licence.</translation>
     </message>
+    <message>
+        <source>Select all</source>
+        <translation>Tout sélectionner</translation>
+    </message>
 </context>
 </TS>

@@ -293,5 +293,9 @@
         <source>Phone Salvage is protected by copyright law. It may be copied and passed on only as its licence allows.</source>
         <translation>Phone Salvageは著作権法によって保護されています。複製および配布は、ライセンスで認められた範囲でのみ行えます。</translation>
     </message>
+    <message>
+        <source>Select all</source>
+        <translation>すべて選択</translation>
+    </message>
 </context>
 </TS>

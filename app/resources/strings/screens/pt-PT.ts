@@ -293,5 +293,9 @@
         <source>Phone Salvage is protected by copyright law. It may be copied and passed on only as its licence allows.</source>
         <translation>O Phone Salvage está protegido pela lei dos direitos de autor. Só pode ser copiado e distribuído nos termos da sua licença.</translation>
     </message>
+    <message>
+        <source>Select all</source>
+        <translation>Selecionar tudo</translation>
+    </message>
 </context>
 </TS>

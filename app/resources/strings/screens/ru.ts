@@ -293,5 +293,9 @@
         <source>Phone Salvage is protected by copyright law. It may be copied and passed on only as its licence allows.</source>
         <translation>Phone Salvage защищена законом об авторском праве. Копировать и распространять её можно только на условиях её лицензии.</translation>
     </message>
+    <message>
+        <source>Select all</source>
+        <translation>Выбрать все</translation>
+    </message>
 </context>
 </TS>
