@@ -15,7 +15,7 @@
     </message>
     <message>
         <source>Device is connected but unrecognized</source>
-        <translation>デバイスは接続されているが認識されない</translation>
+        <translation>デバイスを接続しても認識されない場合</translation>
     </message>
     <message>
         <source>If your phone can not be recognized, please try the following steps.</source>
