@@ -1,5 +1,6 @@
 #include "SvMessageBox.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +31,8 @@ BoxState &state()
 
 QDialog *buildDialog(const SvMessageRequest &request)
 {
-    auto *dialog = new QDialog;
+    /* Over the window in front, centred on it. */
+    auto *dialog = new QDialog(QApplication::activeWindow());
     dialog->setObjectName(QStringLiteral("messageBox"));
     dialog->setWindowTitle(QStringLiteral("Phone Salvage"));
     dialog->setMinimumWidth(420);

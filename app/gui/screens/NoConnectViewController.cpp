@@ -39,8 +39,6 @@ NoConnectViewController::NoConnectViewController(QWidget *parent)
     switcher_ = new QTimer(this);
     switcher_->setInterval(3000);
     connect(switcher_, &QTimer::timeout, this, &NoConnectViewController::toggleMovement);
-    switcher_->start();
-    movement_->start();
 
     link_ = SvStyle::link(QStringLiteral("unrecognizedLink"));
     connect(link_, &QLabel::linkActivated, this, &NoConnectViewController::unrecognizedClicked);
@@ -53,6 +51,21 @@ NoConnectViewController::NoConnectViewController(QWidget *parent)
     column->addSpacing(20);
     column->addWidget(link_, 0, Qt::AlignHCenter);
     languageChanged();
+}
+
+void NoConnectViewController::showEvent(QShowEvent *event)
+{
+    SvViewController::showEvent(event);
+    switcher_->start();
+    movement_->start();
+}
+
+void NoConnectViewController::hideEvent(QHideEvent *event)
+{
+    SvViewController::hideEvent(event);
+    switcher_->stop();
+    movement_->stop();
+    plug_->move(0, 0);
 }
 
 void NoConnectViewController::toggleMovement()

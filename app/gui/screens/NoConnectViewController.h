@@ -20,6 +20,11 @@ Q_SIGNALS:
     /* The "Device is connected but unrecognized" link. */
     void unrecognizedClicked();
 
+protected:
+    /* The plug moves only while the screen is shown. */
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void toggleMovement();
 

@@ -155,7 +155,7 @@
     </message>
     <message>
         <source>3. "Developer"</source>
-        <translation>3. "Programação"</translation>
+        <translation>3. "Desenvolvimento"</translation>
     </message>
     <message>
         <source>4. "USB debugging"</source>
