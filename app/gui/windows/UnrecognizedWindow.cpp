@@ -39,4 +39,6 @@ void UnrecognizedWindow::languageChanged()
     lines_[3]->setText(SvTr("3. Find the connection message from the notification bar, and change the charging "
                             "mode option to MTP."));
     ok_->setText(SvTr("OK"));
+    /* As tall as the wrapped texts need at the window's width. */
+    setFixedHeight(layout()->totalHeightForWidth(width()));
 }
