@@ -17,6 +17,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libumockdev-dev umockdev dbus-daemon
   e2fsprogs dosfstools mtools ffmpeg testdisk zip unzip xvfb xauth
+  # screenshots of the Japanese screens
+  fonts-noto-cjk
 )
 
 missing=()

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Starts the staged application; with --demo, first starts a simulated phone
 # and a private adb server that knows it. Everything started here is stopped
-# when the application exits.
+# when the application exits. Arguments after --demo go to the program;
+# PS_APP names another program to start in its place (the screenshot tour).
 set -euo pipefail
 STAGE=$(cd "$1" && pwd); shift
 DEMO=0
-[ "${1:-}" = "--demo" ] && DEMO=1
+if [ "${1:-}" = "--demo" ]; then DEMO=1; shift; fi
 
-APP="$STAGE/bin/phone-salvage"
+APP=${PS_APP:-"$STAGE/bin/phone-salvage"}
 if [ ! -x "$APP" ]; then
   echo "The application itself is not built yet; the device libraries and tools are in $STAGE."
   exit 0
@@ -27,7 +28,7 @@ if [ "$DEMO" = 1 ]; then
   SIM_PID=$!
   read -r -t 30 _ _ SERIAL _ <"$DEMO_DIR/sim-out"
   "$ADB" connect "$SERIAL" >/dev/null
-  "$APP"
+  "$APP" "$@"
 else
-  exec "$APP"
+  exec "$APP" "$@"
 fi

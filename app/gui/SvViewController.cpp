@@ -1,0 +1,7 @@
+#include "SvViewController.h"
+
+SvViewController::SvViewController(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+}

@@ -1,0 +1,161 @@
+// phone-salvage-screenshots: opens the program's window, lets the phone
+// attached through adb arrive, and writes a picture of every screen and
+// window into a folder. scripts/screenshots.sh runs it under Xvfb with the
+// demo phone.
+//
+//   phone-salvage-screenshots --out DIR [--lang CODE]
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "MainWindowController.h"
+#include "SvGuiStart.h"
+#include "SvMessageBox.h"
+#include "SvUrlOpener.h"
+#include "platform/SvCommon.h"
+#include "screens/EnableUsbDebuggingViewController.h"
+
+namespace {
+
+struct Language {
+    const char *code;
+    int identifier;
+};
+constexpr Language kLanguages[] = {{"en", SvLanguageEnglish},  {"de", SvLanguageGerman},
+                                   {"es", SvLanguageSpanish},  {"fr", SvLanguageFrench},
+                                   {"ja", SvLanguageJapanese}, {"pt", SvLanguagePortuguese},
+                                   {"ru", SvLanguageRussian}};
+
+/* Lets the event loop run for a while (layouts, pictures, animations). */
+void settle(int ms)
+{
+    QDeadlineTimer until(ms);
+    while (!until.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+class Tour {
+public:
+    Tour(MainWindowController &window, QString folder)
+        : window_(window)
+        , folder_(std::move(folder))
+    {
+    }
+
+    bool save(QWidget *widget, const QString &name)
+    {
+        settle(400);
+        const QString path = folder_ + QStringLiteral("/%1-%2.png").arg(++count_, 2, 10, QLatin1Char('0')).arg(name);
+        const bool ok = widget->grab().save(path);
+        QTextStream(stdout) << (ok ? "wrote " : "could not write ") << path << Qt::endl;
+        failed_ |= !ok;
+        return ok;
+    }
+    void screen(SvScreen index, const QString &name)
+    {
+        window_.setCurrentViewController(index);
+        save(&window_, name);
+    }
+    /* A modal window opened by `open`, pictured once it shows, then closed. */
+    void modal(const QString &name, const std::function<void()> &open)
+    {
+        QTimer::singleShot(0, [this, name] {
+            settle(400);
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTextStream(stdout) << "no window for " << name << Qt::endl;
+                failed_ = true;
+                return;
+            }
+            save(dialog, name);
+            dialog->done(0);
+        });
+        open();
+    }
+    bool failed() const { return failed_; }
+
+private:
+    MainWindowController &window_;
+    QString folder_;
+    int count_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the pictures."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("lang"), QStringLiteral("Language code (en de es fr ja pt ru)."),
+                      QStringLiteral("CODE"), QStringLiteral("en")});
+    parser.addOption({QStringLiteral("wait"), QStringLiteral("Seconds to wait for the phone."),
+                      QStringLiteral("SECONDS"), QStringLiteral("60")});
+    parser.process(app);
+
+    SvGuiStart::applicationStarted(app);
+    SvUrlOpener::setOpener([](const QUrl &) {});
+    int identifier = 0;
+    for (const Language &language : kLanguages)
+        if (parser.value(QStringLiteral("lang")) == QLatin1String(language.code))
+            identifier = language.identifier;
+    if (!identifier || !SvCommon::setLanguage(identifier)) {
+        std::fprintf(stderr, "phone-salvage-screenshots: unknown language %s\n",
+                     qPrintable(parser.value(QStringLiteral("lang"))));
+        return 2;
+    }
+    const QString folder = parser.value(QStringLiteral("out"));
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        std::fprintf(stderr, "phone-salvage-screenshots: --out DIR is needed\n");
+        return 2;
+    }
+
+    MainWindowController window;
+    window.setAnimated(false);
+    window.show();
+    Tour tour(window, folder);
+    tour.save(&window, QStringLiteral("no-device"));
+    tour.modal(QStringLiteral("unrecognized-help"), [&window] { window.showUnrecognizedWindow(); });
+
+    window.applicationDidFinishLaunching();
+    QDeadlineTimer until(parser.value(QStringLiteral("wait")).toInt() * 1000);
+    while (window.currentScreen() != SvScreenSelectToRecover && !until.hasExpired())
+        settle(100);
+    if (window.currentScreen() != SvScreenSelectToRecover) {
+        std::fprintf(stderr, "phone-salvage-screenshots: the phone did not arrive\n");
+        return 1;
+    }
+    tour.save(&window, QStringLiteral("categories"));
+
+    tour.screen(SvScreenEnableUsbDebugging, QStringLiteral("usb-debugging"));
+    if (auto *debugging = qobject_cast<EnableUsbDebuggingViewController *>(window.screen(SvScreenEnableUsbDebugging))) {
+        debugging->setCurrentIndex(QStringLiteral("4"));
+        tour.save(&window, QStringLiteral("usb-debugging-android-6"));
+    }
+    tour.screen(SvScreenNoAuthorized, QStringLiteral("authorization"));
+    tour.screen(SvScreenFailedDetectDevice, QStringLiteral("detection-failed"));
+    tour.screen(SvScreenNoRoot, QStringLiteral("root"));
+    tour.screen(SvScreenDataDisplay, QStringLiteral("results"));
+    tour.modal(QStringLiteral("back-question"), [&window] { window.dataDisplayBtnBackClicked(); });
+    tour.modal(QStringLiteral("disconnected-question"), [] {
+        SvMessageBox::questionMessage(SvTr("The device has been disconnected. Please re-connected device and scan "
+                                           "it again. Would you like to restart the scan?"));
+    });
+    tour.modal(QStringLiteral("about"), [&window] { window.showAboutWindow(); });
+    std::fflush(stdout);
+    /* The bridge's loops have no stop of their own. */
+    std::_Exit(tour.failed() ? 1 : 0);
+}
