@@ -7,6 +7,14 @@
 
 #include "TestHttpsServer.h"
 
+#include <ostream>
+
+/* Readable failures for Qt texts. */
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 /* The nginx all online tests share. */
 TestHttpsServer &server();
 
