@@ -9,6 +9,8 @@
 #include "OnlineTest.h"
 #include "online/DownloadManager.h"
 #include "online/SvUpdate.h"
+#include "online/SvUpdateFlow.h"
+#include "platform/SvUserDefaults.h"
 #include "platform/SvCommon.h"
 
 namespace {
@@ -171,15 +173,28 @@ protected:
 
     /* Serves the archive (and its signature, when given) under a new name
      * and downloads it as the update. */
-    QStringList downloadUpdate(const QByteArray &archive, const QByteArray &signature, const QString &publicKey)
+    /* Serves the archive (and its signature, when given) under a new name
+     * and a server version above ours; returns the archive's name. */
+    QString publish(const QByteArray &archive, const QByteArray &signature, const QString &publicKey)
     {
         const QString name = QString("update-%1.tar.gz").arg(++count_);
         server().serve("files/" + name, archive);
         if (!signature.isNull())
             server().serve("files/" + name + ".minisig", signature);
+        server().serve(kFolder.mid(1) + "Version.txt", "3.2.0.0");
+        server().serve(kFolder.mid(1) + "UpdateInfo_en.txt", "<3.2.0.0>\r\nNew look\r\n");
         app_.reset(); /* the previous folder's end would undo the new one */
         app_ = std::make_unique<TestAppFolder>(configEntry("Url_Dmg_Update", server().url("/files/" + name)) +
-                                               configEntry("UpdatePublicKey", publicKey));
+                                               configEntry("UpdatePublicKey", publicKey) +
+                                               configEntry("Version", "3.1.4.1") +
+                                               configEntry("Url_UpdateHost", server().url("")));
+        return name;
+    }
+
+    /* Downloads a published archive as the update. */
+    QStringList downloadUpdate(const QByteArray &archive, const QByteArray &signature, const QString &publicKey)
+    {
+        const QString name = publish(archive, signature, publicKey);
         UpdateRecorder recorder;
         SvUpdate::sharedInstance().startUpdateWithDelegate(&recorder);
         EXPECT_TRUE(recorder.waitForEvent());
@@ -243,6 +258,77 @@ TEST_F(UpdateInstall, AnArchiveWithoutAValidSignatureIsDeletedAndNeverInstalled)
         EXPECT_FALSE(SvUpdate::sharedInstance().exitAndUpdate()) << "the script is not started";
     }
     EXPECT_EQ(readFile(installed_ + "/VERSION"), "3.1.4.1");
+}
+
+TEST_F(UpdateInstall, TheWindowFlowOffersDownloadsAsksBeforeStoppingAndQuitsToUpdateWhenReady)
+{
+    using View = SvUpdateView;
+    using Button = SvUpdateFlow::Button;
+    MinisignTestKeys key;
+    publish(archive_, key.sign(archive_), key.publicKeyLine());
+    int changes = 0;
+    SvUpdateFlow flow([&] { changes++; });
+    auto waitForPage = [&](const char *page) { return spinUntil([&] { return flow.view().page == page; }); };
+
+    flow.open(View::kChecking);
+    EXPECT_EQ(flow.view().state, View::Checking);
+    ASSERT_TRUE(waitForPage(View::kHaveUpdate));
+    EXPECT_EQ(flow.view().version, "3.2.0.0");
+    EXPECT_EQ(flow.view().notes.value(2).text, "1. New look\n");
+
+    flow.press(Button::UpdateNow);
+    EXPECT_EQ(flow.view().page, View::kUpdating);
+    EXPECT_EQ(flow.view().state, View::Updating);
+    EXPECT_EQ(flow.view().speedText, "0 B/S");
+    EXPECT_FALSE(flow.mayClose()) << "closing during the download asks first";
+    EXPECT_EQ(flow.view().page, View::kStop);
+    flow.press(Button::Cancel);
+    EXPECT_EQ(flow.view().page, View::kUpdating);
+
+    ASSERT_TRUE(spinUntil([&] { return flow.view().ready; }));
+    const View &done = flow.view();
+    EXPECT_EQ(done.state, View::Downloaded);
+    EXPECT_EQ(done.page, View::kUpdating);
+    EXPECT_EQ(done.percentText, "100 %");
+    EXPECT_EQ(done.actionTitle, "Update Completed");
+    EXPECT_TRUE(done.actionEnabled && done.actionDone);
+    EXPECT_EQ(done.statusText, "Completed!");
+    EXPECT_TRUE(flow.mayClose());
+    flow.press(Button::Cancel);
+    EXPECT_TRUE(flow.view().closeRequested);
+    EXPECT_TRUE(flow.windowClosed()) << "a verified image makes the application quit and update";
+    EXPECT_GT(changes, 5);
+}
+
+TEST_F(UpdateInstall, TheWindowFlowShowsARefusedImageAsAFailureAndRemembersAnIgnoredVersion)
+{
+    using View = SvUpdateView;
+    using Button = SvUpdateFlow::Button;
+    MinisignTestKeys key;
+    MinisignTestKeys otherKey;
+    publish(archive_, otherKey.sign(archive_), key.publicKeyLine());
+    SvUpdateFlow flow(nullptr);
+    auto waitForPage = [&](const char *page) { return spinUntil([&] { return flow.view().page == page; }); };
+
+    flow.open(View::kChecking);
+    ASSERT_TRUE(waitForPage(View::kHaveUpdate));
+    flow.press(Button::UpdateNow);
+    ASSERT_TRUE(waitForPage(View::kFailure));
+    EXPECT_FALSE(flow.view().ready);
+    EXPECT_TRUE(flow.view().failure.contains("verified")) << flow.view().failure.toStdString();
+    flow.press(Button::TryAgain);
+    EXPECT_EQ(flow.view().page, View::kUpdating);
+    ASSERT_TRUE(waitForPage(View::kFailure));
+    flow.press(Button::Cancel);
+    EXPECT_TRUE(flow.view().closeRequested);
+    EXPECT_FALSE(flow.windowClosed());
+
+    SvUpdateFlow again(nullptr);
+    again.open(View::kChecking);
+    ASSERT_TRUE(spinUntil([&] { return again.view().page == View::kHaveUpdate; }));
+    again.press(Button::Cancel);
+    EXPECT_EQ(again.view().state, View::Closed);
+    EXPECT_EQ(SvUserDefaults::value(SvUserDefaults::kIgnoredUpdateVersion).toString(), "3.2.0.0");
 }
 
 } // namespace
