@@ -167,6 +167,11 @@ void SvUpdate::stopUpdate()
 {
     if (dsDmg_)
         dsDmg_->stopDownload(true);
+    /* A stop while the signature comes ends the update too. */
+    if (dsSignature_) {
+        dsSignature_->stopDownload(true);
+        dsSignature_.reset();
+    }
 }
 
 void SvUpdate::forgetDelegate(SvUpdateDelegate *delegate)

@@ -153,7 +153,7 @@ bool TestHttpsServer::startNginx(int port, QString *why)
     file.close();
 
     nginx_.setProcessChannelMode(QProcess::MergedChannels);
-    nginx_.start("nginx", {"-p", dir_.path(), "-c", dir_.filePath("nginx.conf"), "-e", dir_.filePath("error.log")});
+    nginx_.start(qEnvironmentVariable("PS_NGINX", "nginx"), {"-p", dir_.path(), "-c", dir_.filePath("nginx.conf"), "-e", dir_.filePath("error.log")});
     if (!nginx_.waitForStarted(10000)) {
         *why = "nginx could not be started";
         return false;
