@@ -5,6 +5,7 @@
 
 #include "OnlineTest.h"
 #include "online/SvFeedback.h"
+#include "online/SvFeedbackFlow.h"
 #include "platform/SvCommon.h"
 
 namespace {
@@ -122,6 +123,42 @@ TEST_F(Feedback, FiveRefusalsEndInFailureWithoutASixthAttempt)
     EXPECT_EQ(outcome.results, QList<int>{1});
     EXPECT_EQ(reportsTo("refuse9@example.org").size(), 5);
     EXPECT_EQ(reportsTo("refuse9@example.org").last()["uploads"].toString(), "");
+}
+
+TEST_F(Feedback, TheWindowFlowChecksSendsAndShowsTheOutcome)
+{
+    struct Case {
+        const char *path;
+        bool sent;
+    } cases[] = {{"/backend/feedback/refuse2", true}, {"/backend/feedback/refuse7", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        TestAppFolder app(config(c.path));
+        const QString email = QString(c.path).section('/', -1) + "@example.org";
+        int changes = 0;
+        SvFeedbackFlow flow([&] { changes++; });
+
+        flow.submit("user@example", "text");
+        EXPECT_EQ(flow.view().page, SvFeedbackView::kTip);
+        EXPECT_EQ(flow.view().tip, SvFeedback::kInvalidEmail);
+        EXPECT_TRUE(flow.view().inputEnabled);
+
+        flow.submit(email, "It works");
+        EXPECT_EQ(flow.view().page, SvFeedbackView::kSending);
+        EXPECT_FALSE(flow.view().inputEnabled);
+        EXPECT_TRUE(flow.view().sendingText.startsWith("Sending"));
+        ASSERT_TRUE(spinUntil([&] { return flow.view().closeRequested || flow.view().inputEnabled; }));
+        if (c.sent) {
+            EXPECT_TRUE(flow.view().closeRequested);
+            EXPECT_EQ(flow.view().successMessage, SvFeedback::kSent);
+        } else {
+            EXPECT_EQ(flow.view().page, SvFeedbackView::kTip);
+            EXPECT_EQ(flow.view().tip, SvFeedback::kFailed);
+            EXPECT_EQ(flow.view().buttonTitle, "Try again");
+        }
+        EXPECT_GE(changes, 3);
+        EXPECT_EQ(reportsTo(email).size(), c.sent ? 3 : 5);
+    }
 }
 
 } // namespace
