@@ -276,16 +276,26 @@ bool SvUpdate::launchUpdateScript(const QString &script, const QString &archive,
 
 bool SvUpdate::exitAndUpdate()
 {
-    /* Checked again: the file in the temporary folder could have changed
-     * since the download. */
-    if (verifiedSignature_.isEmpty() || verifyImage(dmgLocalPath_, verifiedSignature_) != SvMinisign::Result::Valid) {
+    /* The temporary folder may be shared with other users: the script gets
+     * a copy in a folder of the user's own, checked once more there. */
+    QString privateDir = SvCommon::location(2) + QStringLiteral("/update");
+    QString archive = privateDir + QLatin1Char('/') + QFileInfo(dmgLocalPath_).fileName();
+    QDir(privateDir).removeRecursively();
+    bool copied = !verifiedSignature_.isEmpty() && QDir().mkpath(privateDir) &&
+                  QFile::setPermissions(privateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+                  QFile::copy(dmgLocalPath_, archive);
+    if (!copied || verifyImage(archive, verifiedSignature_) != SvMinisign::Result::Valid) {
+        QDir(privateDir).removeRecursively();
         SV_LOG(QStringLiteral("update not started: the image is not verified"));
         return false;
     }
     QString script = SvCommon::location(14) + QLatin1Char('/') + QLatin1String(kScriptName);
-    if (!launchUpdateScript(script, dmgLocalPath_, SvCommon::location(12), SvCommon::location(6), 1)) {
+    if (!launchUpdateScript(script, archive, SvCommon::location(12), SvCommon::location(6), 1)) {
         SV_LOG(QStringLiteral("update not started: %1 missing").arg(script));
         return false;
     }
-    std::exit(0);
+    QFile::remove(dmgLocalPath_);
+    /* At once: no static destructors while background loops still run
+     * (every log line is already flushed). */
+    std::_Exit(0);
 }

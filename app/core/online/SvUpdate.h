@@ -64,10 +64,10 @@ public:
     QString dmgLocalPath() const { return dmgLocalPath_; }
     QString newVersion() const { return verNew_; }
 
-    /* Verifies the downloaded image, starts the update script in a child
-     * that waits one second, and ends the process. Returns false (and
-     * does not end) when the image is not verified or the script is
-     * missing. */
+    /* Copies the downloaded image into the user's cache folder, verifies
+     * the copy, starts the update script on it in a child that waits one
+     * second, and ends the process. Returns false (and does not end) when
+     * the image is not verified or the script is missing. */
     bool exitAndUpdate();
 
     /* ---- The pieces, public for the window and for tests ---- */

@@ -331,4 +331,26 @@ TEST_F(UpdateInstall, TheWindowFlowShowsARefusedImageAsAFailureAndRemembersAnIgn
     EXPECT_EQ(SvUserDefaults::value(SvUserDefaults::kIgnoredUpdateVersion).toString(), "3.2.0.0");
 }
 
+TEST_F(UpdateInstall, QuittingToUpdateHandsAVerifiedCopyToTheScriptWhichReplacesTheApplication)
+{
+    MinisignTestKeys key;
+    ASSERT_EQ(downloadUpdate(archive_, key.sign(archive_), key.publicKeyLine()), QStringList{"completed"});
+    /* The application folder in use is the test's own: its program and
+     * its copy of the script. */
+    const QString root = app_->root();
+    writeFile(root + "/bin/phone-salvage", "#!/bin/sh\necho old > \"$(dirname \"$0\")/../started\"\n", true);
+    writeFile(root + "/Resources/update_script.sh",
+              readFile(qEnvironmentVariable("PS_SOURCE_DIR") + "/app/resources/update_script.sh"));
+    const QString log = SvCommon::location(6) + "/.local/state/phone-salvage/update.log";
+    QFile::remove(log);
+
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_EXIT(SvUpdate::sharedInstance().exitAndUpdate(), ::testing::ExitedWithCode(0), "");
+    ASSERT_TRUE(spinUntil([&] { return readFile(log).contains("installed into"); })) << readFile(log).constData();
+    EXPECT_EQ(readFile(root + "/started"), "new\n");
+    EXPECT_EQ(readFile(root + "/VERSION"), "3.2.0.0");
+    EXPECT_FALSE(QFile::exists(SvCommon::location(2) + "/update/" + QFileInfo(SvUpdate::sharedInstance().dmgLocalPath()).fileName()))
+        << "the script removes the copy it installed";
+}
+
 } // namespace
