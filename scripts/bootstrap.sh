@@ -8,7 +8,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
-  libsqlite3-dev sqlite3 libusb-1.0-0-dev libcurl4-openssl-dev libplist-dev
+  libsqlite3-dev sqlite3 libusb-1.0-0-dev libcurl4-openssl-dev libplist-dev libsodium-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libsystemd-dev zlib1g-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-l10n-tools shared-mime-info
@@ -17,6 +17,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libumockdev-dev umockdev dbus-daemon
   e2fsprogs dosfstools mtools ffmpeg testdisk zip unzip xvfb xauth
+  nginx openssl python3 minisign
   # screenshots of the Japanese screens
   fonts-noto-cjk
 )
