@@ -4,15 +4,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
+#include "CliBridge.h"
 #include "CliOutput.h"
 #include "device/SvAndDeviceInfo.h"
 #include "device/SvHandset.h"
 #include "platform/SvCommon.h"
-#include "platform/SvNotificationCenter.h"
 
 namespace {
 
@@ -20,10 +16,6 @@ const char *const kReady = "ready";
 const char *const kUnauthorized = "unauthorized";
 const char *const kDebuggingOff = "debugging off";
 const char *const kNotRooted = "not rooted";
-
-/* After the first ready phone, other phones of the same start-up listing
- * are given this long to be announced too. */
-constexpr auto kSettle = std::chrono::milliseconds(500);
 
 QString romFamily(SvRomType type)
 {
@@ -36,27 +28,6 @@ QString romFamily(SvRomType type)
     return QStringLiteral("other");
 }
 
-/* Waits up to `wait` for a ready status from the bridge. */
-void waitForBridge(std::chrono::milliseconds wait)
-{
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool ready = false;
-    SvObservation watch(SvConnectStateChanged, SvDelivery::PostingThread, [&](const SvNotification &n) {
-        if (n.userInfo.value(SvConnectStatusKey).toUInt() != SvConnectReady)
-            return;
-        std::lock_guard<std::mutex> lock(mutex);
-        ready = true;
-        cv.notify_all();
-    });
-    auto deadline = std::chrono::steady_clock::now() + wait;
-    SvHandset::startListenDevice();
-    std::unique_lock<std::mutex> lock(mutex);
-    if (cv.wait_until(lock, deadline, [&] { return ready; }))
-        cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kSettle),
-                      [] { return false; });
-}
-
 PhoneRow rowOf(const SvAndDeviceInfo &info)
 {
     PhoneRow row;
@@ -65,9 +36,7 @@ PhoneRow rowOf(const SvAndDeviceInfo &info)
         row.status = QLatin1String(kUnauthorized);
         return row;
     }
-    /* The bridge checks root for the phone it announces ready; a phone
-     * authorised later is checked here. */
-    bool root = info.isRoot() || SvHandset::deviceIsRoot(info);
+    bool root = CliBridge::isRooted(info);
     row.status = QLatin1String(root ? kReady : kNotRooted);
     row.manufacturer = info.manufacturer();
     row.model = info.model();
@@ -177,7 +146,7 @@ int DevicesCommand::run(const QStringList &arguments)
         return DevicesUsageError;
     }
 
-    waitForBridge(std::chrono::milliseconds(qint64(waitSeconds * 1000)));
+    CliBridge::waitForPhones(std::chrono::milliseconds(qint64(waitSeconds * 1000)));
     QVector<PhoneRow> rows = collect();
     SvHandset::stopListenDevice();
 

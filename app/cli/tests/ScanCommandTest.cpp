@@ -1,0 +1,179 @@
+// "phone-salvage-cli scan" against demo phones through the real adb. What
+// the scan finds is checked against the analyses run straight on the
+// phone's own database files (the "sift" tool).
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "PhoneSimFixture.h"
+
+namespace {
+
+std::string stageProgram(const char *name)
+{
+    return phonesim::stageDir() + "/bin/" + name;
+}
+
+phonesim::CommandResult scan(const std::vector<std::string> &options, int timeoutMs = 180000)
+{
+    std::vector<std::string> argv = {stageProgram("phone-salvage-cli"), "scan"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return phonesim::runCommand(argv, {}, timeoutMs);
+}
+
+struct Expected {
+    int existing = 0;
+    int deleted = 0;
+};
+
+enum class Count { Deliveries, Records, RecordsWithText };
+
+/* What one analysis finds in the phone's own files, existing and deleted.
+ * Calls are never merged: every delivery is one. Contacts and
+ * conversations are delivered again as they grow: they count once, by
+ * their identifying fields; WhatsApp conversations once they hold a
+ * message with text, as the screen shows them. */
+Expected sift(const std::vector<std::string> &arguments, Count count)
+{
+    std::vector<std::string> argv = {stageProgram("sift")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto result = phonesim::runCommand(argv, {}, 120000);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    QSet<QString> existing;
+    int existingDeliveries = 0, deletedDeliveries = 0;
+    for (const QByteArray &line : QByteArray::fromStdString(result.out).split('\n')) {
+        QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.isEmpty() || record.contains("summary"))
+            continue;
+        if (record.value("isDeleted").toBool()) {
+            deletedDeliveries++;
+            continue;
+        }
+        existingDeliveries++;
+        if (count == Count::RecordsWithText) {
+            bool text = false;
+            for (const auto &message : record.value("contexts").toArray())
+                text = text || !message.toObject().value("context").toString().isEmpty();
+            if (!text)
+                continue;
+        }
+        /* Conversations grow between deliveries: the messages are not part of
+         * what identifies one, and contacts are delivered again as their
+         * entries arrive. */
+        record.remove("contexts");
+        record.remove("addressInfo");
+        existing.insert(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    }
+    return {count == Count::Deliveries ? existingDeliveries : int(existing.size()), deletedDeliveries};
+}
+
+QJsonObject categoriesOf(const phonesim::CommandResult &result)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object().value("categories").toObject();
+}
+
+TEST(ScanCommand, DatabasesOfASamsungPhoneAsTheAnalysesFindThemInItsOwnFiles)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.profile = "samsung-4.4";
+    auto &phone = sim.addPhone(options);
+    std::string data = phone.hostPath("/data/data");
+    std::string contacts = data + "/com.android.providers.contacts/databases/contacts2.db";
+
+    auto result = scan({"--json", "--categories", "contacts,calls,messages,whatsapp"});
+    ASSERT_EQ(result.exitCode, 0) << result.output();
+    QJsonObject found = categoriesOf(result);
+    ASSERT_FALSE(found.isEmpty()) << result.out;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object().value("serial").toString().toStdString(),
+              phone.serial());
+
+    struct Case {
+        const char *category;
+        Expected expected;
+    };
+    Case cases[] = {
+        {"contacts", sift({"contacts", "--rom", "14", "--version", "4.4", contacts}, Count::Records)},
+        {"calls", sift({"calls", "--rom", "14", "--version", "4.4", contacts,
+                        data + "/com.sec.android.provider.logsprovider/databases/logs.db"}, Count::Deliveries)},
+        {"messages", sift({"messages", "--rom", "14", "--version", "4.4",
+                           data + "/com.android.providers.telephony/databases/mmssms.db", "--extra", contacts}, Count::Records)},
+        {"whatsapp", sift({"whatsapp", "--rom", "14", "--version", "4.4",
+                           data + "/com.whatsapp/databases/msgstore.db", "--extra",
+                           data + "/com.whatsapp/databases/wa.db"},
+                          Count::RecordsWithText)},
+    };
+    for (const Case &c : cases) {
+        QJsonObject counts = found.value(c.category).toObject();
+        EXPECT_EQ(counts.value("existing").toInt(-1), c.expected.existing) << c.category;
+        /* The filter drops carved noise and duplicates; what it keeps is
+         * among what the carver reached. */
+        EXPECT_LE(counts.value("deleted").toInt(-1), c.expected.deleted) << c.category;
+        EXPECT_EQ(counts.value("deleted").toInt(-1) > 0, c.expected.deleted > 0) << c.category;
+    }
+    EXPECT_TRUE(found.contains("whatsappMedia"));
+    EXPECT_GT(found.value("whatsappMedia").toObject().value("existing").toInt(), 0) << result.out;
+    EXPECT_FALSE(found.contains("gallery")) << "only the chosen categories are listed";
+}
+
+TEST(ScanCommand, MediaOfThePhoneExistingAndDeleted)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.profile = "generic-6.0";
+    sim.addPhone(options);
+
+    auto result = scan({"--json", "--categories", "gallery,audio,videos,documents"});
+    ASSERT_EQ(result.exitCode, 0) << result.output();
+    QJsonObject found = categoriesOf(result);
+    for (const char *category : {"gallery", "audio", "videos"})
+        EXPECT_GT(found.value(category).toObject().value("existing").toInt(), 0) << category << result.out;
+    int deleted = 0;
+    for (const char *category : {"gallery", "audio", "videos", "documents"})
+        deleted += found.value(category).toObject().value("deleted").toInt();
+    EXPECT_GT(deleted, 0) << "the storage image holds deleted files\n" << result.out;
+}
+
+struct RefusedCase {
+    const char *what;
+    bool rooted;
+    bool addPhone;
+    std::vector<std::string> options;
+    int exitCode;
+    const char *message;
+};
+
+class ScanRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ScanRefused, ClearMessageAndExitCode)
+{
+    const RefusedCase &c = GetParam();
+    phonesim::PhoneSimFixture sim;
+    if (c.addPhone) {
+        phonesim::PhoneOptions options;
+        options.rooted = c.rooted;
+        sim.addPhone(options);
+    }
+    auto result = scan(c.options, 60000);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output();
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, ScanRefused,
+    ::testing::Values(RefusedCase{"no phone", true, false, {"--json"}, 2, "No phone found."},
+                      RefusedCase{"not rooted", false, true, {"--json"}, 4, "not rooted"},
+                      RefusedCase{"unknown serial", true, true, {"--serial", "127.0.0.1:1"}, 2, "127.0.0.1:1"},
+                      RefusedCase{"unknown category", true, false, {"--categories", "contacts,photos"}, 1, "Usage:"},
+                      RefusedCase{"bad selection", true, false, {"--select", "some"}, 1, "Usage:"}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+} // namespace
