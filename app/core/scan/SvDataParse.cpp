@@ -448,10 +448,13 @@ private:
     {
         auto self = shared_from_this();
         for (;;) {
+            /* The end is noticed after the next report, so the screen always
+             * sees the final state (finished, or stopping). */
+            bool ended = isEnd_;
             if (isNeedMinusTime_ && remainTime_ > 1)
                 remainTime_--;
             SvDispatch::mainSync([self] { self->updateProgress(); });
-            if (isEnd_)
+            if (ended)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(g_tickMs.load()));
         }
