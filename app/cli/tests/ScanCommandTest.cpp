@@ -9,8 +9,13 @@
 #include <QSet>
 #include <QString>
 
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "PhoneSimFixture.h"
 
@@ -139,6 +144,111 @@ TEST(ScanCommand, MediaOfThePhoneExistingAndDeleted)
     for (const char *category : {"gallery", "audio", "videos", "documents"})
         deleted += found.value(category).toObject().value("deleted").toInt();
     EXPECT_GT(deleted, 0) << "the storage image holds deleted files\n" << result.out;
+}
+
+/* The program running on its own: its standard error is read as it comes,
+ * so the test can act on the progress it shows. */
+class RunningScan {
+public:
+    explicit RunningScan(const std::vector<std::string> &options)
+    {
+        std::vector<std::string> argv = {stageProgram("phone-salvage-cli"), "scan"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        if (pipe(out_) != 0 || pipe(err_) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out_[1], STDOUT_FILENO);
+            dup2(err_[1], STDERR_FILENO);
+            close(out_[0]), close(err_[0]), close(out_[1]), close(err_[1]);
+            std::vector<char *> args;
+            for (auto &a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(out_[1]);
+        close(err_[1]);
+    }
+    ~RunningScan()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(out_[0]);
+        close(err_[0]);
+    }
+    /* Reads standard error until it holds `text`; false at its end or
+     * after the time given. */
+    bool waitForError(const std::string &text, int timeoutMs = 120000)
+    {
+        while (err.find(text) == std::string::npos) {
+            pollfd fd{err_[0], POLLIN, 0};
+            if (poll(&fd, 1, timeoutMs) <= 0)
+                return false;
+            char buffer[4096];
+            ssize_t n = read(err_[0], buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            err.append(buffer, size_t(n));
+        }
+        return true;
+    }
+    void interrupt() { kill(pid_, SIGINT); }
+    /* Waits for the end; the exit code. */
+    int finish()
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = read(out_[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, size_t(n));
+        for (ssize_t n; (n = read(err_[0], buffer, sizeof buffer)) > 0;)
+            err.append(buffer, size_t(n));
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+    }
+    std::string out, err;
+
+private:
+    pid_t pid_ = -1;
+    int out_[2] = {-1, -1}, err_[2] = {-1, -1};
+    int status_ = -1;
+};
+
+TEST(ScanCommand, CtrlCStopsTheScanAndKeepsWhatWasFound)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.profile = "generic-6.0";
+    sim.addPhone(options);
+
+    RunningScan scan({"--json"});
+    /* Off a terminal the progress comes as whole lines. */
+    ASSERT_TRUE(scan.waitForError("left\n")) << scan.err;
+    scan.interrupt();
+    EXPECT_EQ(scan.finish(), 130) << scan.err;
+    QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(scan.out)).object();
+    EXPECT_TRUE(summary.value("stopped").toBool()) << scan.out;
+    EXPECT_TRUE(summary.value("categories").toObject().contains("contacts")) << scan.out;
+    EXPECT_NE(scan.err.find("Stopping the scan"), std::string::npos) << scan.err;
+}
+
+TEST(ScanCommand, ASecondCtrlCEndsAtOnce)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.profile = "generic-6.0";
+    sim.addPhone(options);
+
+    RunningScan scan({"--json", "--categories", "gallery"});
+    ASSERT_TRUE(scan.waitForError("left\n")) << scan.err;
+    scan.interrupt();
+    ASSERT_TRUE(scan.waitForError("Stopping the scan")) << scan.err;
+    scan.interrupt();
+    EXPECT_EQ(scan.finish(), 130) << scan.err;
 }
 
 struct RefusedCase {
