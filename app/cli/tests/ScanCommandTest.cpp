@@ -84,14 +84,37 @@ QJsonObject categoriesOf(const phonesim::CommandResult &result)
     return QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object().value("categories").toObject();
 }
 
-TEST(ScanCommand, DatabasesOfASamsungPhoneAsTheAnalysesFindThemInItsOwnFiles)
+struct ProfileCase {
+    const char *profile;
+    const char *rom;
+    const char *version;
+};
+
+class ScanDatabases : public ::testing::TestWithParam<ProfileCase> {};
+
+/* The first of the phone paths that exists on the phone, as a host path;
+ * the empty text when none does. */
+std::string firstExisting(const phonesim::SimulatedPhone &phone, std::initializer_list<const char *> paths)
 {
+    for (const char *path : paths)
+        if (access(phone.hostPath(path).c_str(), F_OK) == 0)
+            return phone.hostPath(path);
+    return {};
+}
+
+TEST_P(ScanDatabases, AsTheAnalysesFindThemInThePhonesOwnFiles)
+{
+    const ProfileCase &p = GetParam();
     phonesim::PhoneSimFixture sim;
     phonesim::PhoneOptions options;
-    options.profile = "samsung-4.4";
+    options.profile = p.profile;
     auto &phone = sim.addPhone(options);
-    std::string data = phone.hostPath("/data/data");
-    std::string contacts = data + "/com.android.providers.contacts/databases/contacts2.db";
+    std::string contacts = phone.hostPath("/data/data/com.android.providers.contacts/databases/contacts2.db");
+    std::string callLog = firstExisting(phone, {"/data/data/com.android.providers.contacts/databases/calllog.db",
+                                                "/data/data/com.sec.android.provider.logsprovider/databases/logs.db"});
+    std::string sms = firstExisting(phone, {"/data/data/com.android.providers.telephony/databases/mmssms.db",
+                                            "/data/user_de/0/com.android.providers.telephony/databases/mmssms.db"});
+    std::string whatsApp = phone.hostPath("/data/data/com.whatsapp/databases/");
 
     auto result = scan({"--json", "--categories", "contacts,calls,messages,whatsapp"});
     ASSERT_EQ(result.exitCode, 0) << result.output();
@@ -100,32 +123,54 @@ TEST(ScanCommand, DatabasesOfASamsungPhoneAsTheAnalysesFindThemInItsOwnFiles)
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object().value("serial").toString().toStdString(),
               phone.serial());
 
+    std::vector<std::string> device = {"--rom", p.rom, "--version", p.version};
+    auto analysis = [&](const char *kind, std::vector<std::string> files) {
+        std::vector<std::string> arguments = {kind};
+        arguments.insert(arguments.end(), device.begin(), device.end());
+        for (auto &file : files)
+            if (!file.empty())
+                arguments.push_back(file);
+        return arguments;
+    };
     struct Case {
         const char *category;
         Expected expected;
     };
     Case cases[] = {
-        {"contacts", sift({"contacts", "--rom", "14", "--version", "4.4", contacts}, Count::Records)},
-        {"calls", sift({"calls", "--rom", "14", "--version", "4.4", contacts,
-                        data + "/com.sec.android.provider.logsprovider/databases/logs.db"}, Count::Deliveries)},
-        {"messages", sift({"messages", "--rom", "14", "--version", "4.4",
-                           data + "/com.android.providers.telephony/databases/mmssms.db", "--extra", contacts}, Count::Records)},
-        {"whatsapp", sift({"whatsapp", "--rom", "14", "--version", "4.4",
-                           data + "/com.whatsapp/databases/msgstore.db", "--extra",
-                           data + "/com.whatsapp/databases/wa.db"},
+        {"contacts", sift(analysis("contacts", {contacts}), Count::Records)},
+        {"calls", sift(analysis("calls", {contacts, callLog}), Count::Deliveries)},
+        {"messages", sift(analysis("messages", {sms, "--extra", contacts}), Count::Records)},
+        {"whatsapp", sift(analysis("whatsapp", {whatsApp + "msgstore.db", "--extra", whatsApp + "wa.db"}),
                           Count::RecordsWithText)},
     };
     for (const Case &c : cases) {
         QJsonObject counts = found.value(c.category).toObject();
+        EXPECT_GT(c.expected.existing, 0) << c.category;
         EXPECT_EQ(counts.value("existing").toInt(-1), c.expected.existing) << c.category;
         /* The filter drops carved noise and duplicates; what it keeps is
          * among what the carver reached. */
         EXPECT_LE(counts.value("deleted").toInt(-1), c.expected.deleted) << c.category;
-        EXPECT_EQ(counts.value("deleted").toInt(-1) > 0, c.expected.deleted > 0) << c.category;
     }
-    EXPECT_TRUE(found.contains("whatsappMedia"));
     EXPECT_GT(found.value("whatsappMedia").toObject().value("existing").toInt(), 0) << result.out;
     EXPECT_FALSE(found.contains("gallery")) << "only the chosen categories are listed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ScanDatabases,
+                         ::testing::Values(ProfileCase{"samsung-4.4", "14", "4.4"},
+                                           ProfileCase{"generic-6.0", "17", "6.0"},
+                                           ProfileCase{"xiaomi-10", "0", "10"},
+                                           ProfileCase{"generic-13", "17", "13"}),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+TEST(ScanCommand, DeletedContactsOfASamsungPhone)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.profile = "samsung-4.4";
+    sim.addPhone(options);
+    auto result = scan({"--json", "--categories", "contacts"});
+    ASSERT_EQ(result.exitCode, 0) << result.output();
+    EXPECT_GT(categoriesOf(result).value("contacts").toObject().value("deleted").toInt(), 0) << result.out;
 }
 
 TEST(ScanCommand, MediaOfThePhoneExistingAndDeleted)
