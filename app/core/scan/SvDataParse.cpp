@@ -224,37 +224,44 @@ public:
         }
     }
 
-    /* The stage chain: from start and from every analysis's end. */
+    /* The stage chain: from start and from every analysis's end. Decides
+     * under the chain's lock, acts outside it (ending may run the
+     * delegate at once). */
     void processDbData()
     {
-        std::unique_lock<std::mutex> guard(chainLock_);
-        uint32_t pending = flagsTemp_;
-        if (pending & SvScanContacts) {
-            flagsTemp_ &= ~uint32_t(SvScanContacts);
-            startStage(SvScanContacts);
-            return;
-        }
-        for (uint32_t bit : {SvScanCallHistory, SvScanMessages, SvScanWhatsApp}) {
-            if (!(pending & bit))
-                continue;
-            if (checkPauseAndStop()) {
-                chainWaiting_ = !isStopping_;
-                return;
+        enum class Next { Stage, Media, End, Wait } next = Next::End;
+        uint32_t stage = 0;
+        {
+            std::lock_guard<std::mutex> guard(chainLock_);
+            uint32_t pending = flagsTemp_;
+            for (uint32_t bit : {SvScanContacts, SvScanCallHistory, SvScanMessages, SvScanWhatsApp}) {
+                if (pending & bit) {
+                    stage = bit;
+                    break;
+                }
             }
-            flagsTemp_ &= ~bit;
-            startStage(bit);
-            return;
-        }
-        if (!(flags_ & kMediaBits)) {
-            requestEnd();
-            return;
-        }
-        if (checkPauseAndStop()) {
-            chainWaiting_ = !isStopping_;
-            return;
+            bool media = !stage && (flags_ & kMediaBits);
+            /* The contacts stage starts without a check; a scan without
+             * media ends after the last analysis. */
+            if (stage == SvScanContacts || (!stage && !media))
+                next = stage ? Next::Stage : Next::End;
+            else if (isStopping_)
+                next = Next::End;
+            else if (isPausing_)
+                next = Next::Wait;
+            else
+                next = stage ? Next::Stage : Next::Media;
+            if (next == Next::Stage)
+                flagsTemp_ &= ~stage;
+            chainWaiting_ = next == Next::Wait;
         }
         auto self = shared_from_this();
-        inBackground([self] { self->mediaStage(); });
+        switch (next) {
+        case Next::Stage: inBackground([self, stage] { self->databaseStage(stage); }); break;
+        case Next::Media: inBackground([self] { self->mediaStage(); }); break;
+        case Next::End: requestEnd(); break;
+        case Next::Wait: break;
+        }
     }
 
     /* Main thread. */
@@ -322,12 +329,6 @@ private:
     {
         auto self = shared_from_this();
         SvDispatch::mainAsync([self] { self->doEnd(); });
-    }
-
-    void startStage(uint32_t bit)
-    {
-        auto self = shared_from_this();
-        inBackground([self, bit] { self->databaseStage(bit); });
     }
 
     /* Pulls phonePath into the scan's folder, its companion files first;
