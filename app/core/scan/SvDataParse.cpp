@@ -22,7 +22,7 @@
 #include "platform/SvNotificationCenter.h"
 #include "results/SvResultTypes.h"
 #include "scan/SvMediaProcessor.h"
-#include "scan/SvRecordMerge.h"
+#include "scan/SvScanRecords.h"
 #include "scan/SvScanThumbnailer.h"
 
 namespace {
@@ -101,7 +101,7 @@ public:
     ScanRun(uint32_t mask, DataParseDelegatePtr delegate, SvScanDevicePtr device, QString folder)
         : flags_(mask), flagsTemp_(mask), delegate_(std::move(delegate)), device_(std::move(device)),
           folder_(std::move(folder)),
-          merge_([this](unsigned type, const SvDataItemPtr &item) { deliver(type, item); }),
+          records_([this](unsigned type, const SvDataItemPtr &item) { deliver(type, item); }),
           media_(device_, folder_, mask, [this](unsigned type, const SvDataItemPtr &item) { deliver(type, item); })
     {
         std::mt19937 random(unsigned(std::time(nullptr)));
@@ -109,7 +109,7 @@ public:
     }
 
     const QString &folder() const { return folder_; }
-    SvRecordMerge &merge() { return merge_; }
+    SvScanRecords &records() { return records_; }
     SvMediaProcessor &media() { return media_; }
 
     /* Main thread. */
@@ -198,30 +198,14 @@ public:
         return recover ? recover->filesNotPulled() : 0;
     }
 
-    /* Analysis thread. */
+    /* Analysis thread: the progress of the stage, then the record. */
     void onReceive(int type, const dbsift::ChunkPtr &record)
     {
-        switch (type) {
-        case dbsift::kAnalysisCalls:
-            progress_ = 0.02f;
-            if (auto call = std::dynamic_pointer_cast<dbsift::callChunk>(record))
-                merge_.processCallHistory(*call);
-            break;
-        case dbsift::kAnalysisContacts:
-            progress_ = 0.01f;
-            merge_.processContacts(std::dynamic_pointer_cast<dbsift::ContactChunk>(record));
-            break;
-        case dbsift::kAnalysisMessages:
-            progress_ = 0.03f;
-            merge_.processMessages(std::dynamic_pointer_cast<dbsift::MessageChunk>(record));
-            break;
-        case dbsift::kAnalysisWhatsapp:
-            progress_ = 0.04f;
-            merge_.processWhatsApp(std::dynamic_pointer_cast<dbsift::MessageChunk>(record));
-            break;
-        default:
-            break;
-        }
+        static const float kStageProgress[] = {0.02f, 0.01f, 0.03f, 0.04f};
+        if (type < 0 || type > 3)
+            return;
+        progress_ = kStageProgress[type];
+        records_.receive(type, record);
     }
 
     /* The stage chain: from start and from every analysis's end. Decides
@@ -552,7 +536,7 @@ private:
 
     SvScanDevicePtr device_;
     QString folder_;
-    SvRecordMerge merge_;
+    SvScanRecords records_;
     SvMediaProcessor media_;
 };
 
@@ -565,7 +549,7 @@ void AnalysisAdapter::onEnd()
 bool AnalysisAdapter::deletedDataFilter(int type, const dbsift::ChunkPtr &data, const dbsift::ChunkList &exisData)
 {
     auto run = run_.lock();
-    return run && run->merge().deletedDataFilter(type, data, exisData);
+    return run && run->records().deletedDataFilter(type, data, exisData);
 }
 
 void AnalysisAdapter::onReceive(int type, const dbsift::ChunkPtr &data, uint64_t, uint64_t)

@@ -1,4 +1,4 @@
-#include "scan/SvRecordMerge.h"
+#include "scan/SvScanRecords.h"
 
 #include <QDateTime>
 
@@ -52,7 +52,7 @@ bool acceptDeletedCall(const dbsift::callChunk &call, const dbsift::ChunkList &a
     if (!isPlainNumber(QString::fromStdString(*call.number).trimmed()))
         return false;
     auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-    if (*call.date < SvRecordMerge::earliestCallDate() || *call.date > now)
+    if (*call.date < SvScanRecords::earliestCallDate() || *call.date > now)
         return false;
     for (const auto &chunk : accepted) {
         auto *e = dynamic_cast<const dbsift::callChunk *>(chunk.get());
@@ -153,15 +153,15 @@ void removeKnown(QStringList &list, const std::optional<QStringList> &known)
 
 } // namespace
 
-SvRecordMerge::SvRecordMerge(Deliver deliver) : deliver_(std::move(deliver)) {}
+SvScanRecords::SvScanRecords(Deliver deliver) : deliver_(std::move(deliver)) {}
 
-dbsift::Date SvRecordMerge::earliestCallDate()
+dbsift::Date SvScanRecords::earliestCallDate()
 {
     QDateTime earliest(QDate(2008, 9, 1), QTime(0, 0, 0));
     return dbsift::Date(std::chrono::seconds(earliest.toSecsSinceEpoch()));
 }
 
-bool SvRecordMerge::deletedDataFilter(int type, const dbsift::ChunkPtr &data, const dbsift::ChunkList &exisData) const
+bool SvScanRecords::deletedDataFilter(int type, const dbsift::ChunkPtr &data, const dbsift::ChunkList &exisData) const
 {
     if (!data)
         return false;
@@ -184,8 +184,22 @@ bool SvRecordMerge::deletedDataFilter(int type, const dbsift::ChunkPtr &data, co
     }
 }
 
+void SvScanRecords::receive(int type, const dbsift::ChunkPtr &record)
+{
+    switch (type) {
+    case 0:
+        if (auto call = std::dynamic_pointer_cast<dbsift::callChunk>(record))
+            processCallHistory(*call);
+        break;
+    case 1: processContacts(std::dynamic_pointer_cast<dbsift::ContactChunk>(record)); break;
+    case 2: processMessages(std::dynamic_pointer_cast<dbsift::MessageChunk>(record)); break;
+    case 3: processWhatsApp(std::dynamic_pointer_cast<dbsift::MessageChunk>(record)); break;
+    default: break;
+    }
+}
+
 template <class Item>
-std::shared_ptr<Item> SvRecordMerge::findOrMake(const dbsift::ChunkPtr &record, bool *isNew)
+std::shared_ptr<Item> SvScanRecords::findOrMake(const dbsift::ChunkPtr &record, bool *isNew)
 {
     auto found = seen_.find(record.get());
     *isNew = found == seen_.end();
@@ -197,7 +211,7 @@ std::shared_ptr<Item> SvRecordMerge::findOrMake(const dbsift::ChunkPtr &record, 
     return item;
 }
 
-bool SvRecordMerge::isDuplicateOfShown(const ContactInfo &contact) const
+bool SvScanRecords::isDuplicateOfShown(const ContactInfo &contact) const
 {
     return std::any_of(shownContacts_.begin(), shownContacts_.end(), [&](const ContactInfoPtr &t) {
         return t->name() == contact.name() && sameTexts(contact.phoneNumber(), t->phoneNumber()) &&
@@ -205,7 +219,7 @@ bool SvRecordMerge::isDuplicateOfShown(const ContactInfo &contact) const
     });
 }
 
-void SvRecordMerge::processContacts(const std::shared_ptr<dbsift::ContactChunk> &record)
+void SvScanRecords::processContacts(const std::shared_ptr<dbsift::ContactChunk> &record)
 {
     if (!record)
         return;
@@ -274,7 +288,7 @@ void SvRecordMerge::processContacts(const std::shared_ptr<dbsift::ContactChunk> 
     deliver_(1, contact);
 }
 
-void SvRecordMerge::processCallHistory(const dbsift::callChunk &record)
+void SvScanRecords::processCallHistory(const dbsift::callChunk &record)
 {
     auto call = std::make_shared<CallHistoryInfo>();
     call->setIsDeleted(record.isDeleted);
@@ -286,7 +300,7 @@ void SvRecordMerge::processCallHistory(const dbsift::callChunk &record)
     deliver_(2, call);
 }
 
-void SvRecordMerge::processMessages(const std::shared_ptr<dbsift::MessageChunk> &record)
+void SvScanRecords::processMessages(const std::shared_ptr<dbsift::MessageChunk> &record)
 {
     if (!record)
         return;
@@ -305,7 +319,7 @@ void SvRecordMerge::processMessages(const std::shared_ptr<dbsift::MessageChunk> 
         deliver_(3, conversation);
 }
 
-void SvRecordMerge::processWhatsApp(const std::shared_ptr<dbsift::MessageChunk> &record)
+void SvScanRecords::processWhatsApp(const std::shared_ptr<dbsift::MessageChunk> &record)
 {
     if (!record)
         return;

@@ -1,5 +1,5 @@
-#ifndef SV_RECORDMERGE_H
-#define SV_RECORDMERGE_H
+#ifndef SV_SCANRECORDS_H
+#define SV_SCANRECORDS_H
 
 /* The scan's side of the analyses: the filter that judges every deleted
  * record before the analysis accepts it, and the processors that turn
@@ -22,16 +22,19 @@
 #include "SvExport.h"
 #include "results/SvDataItem.h"
 
-class SV_API SvRecordMerge {
+class SV_API SvScanRecords {
 public:
     /* Hands a new item to the screen (result type, item). */
     using Deliver = std::function<void(unsigned type, const SvDataItemPtr &item)>;
 
-    explicit SvRecordMerge(Deliver deliver);
+    explicit SvScanRecords(Deliver deliver);
 
     /* type: 0 calls, 1 contacts, 2 messages, 3 WhatsApp. exisData: the
      * records the analysis has accepted so far. True keeps the record. */
     bool deletedDataFilter(int type, const dbsift::ChunkPtr &data, const dbsift::ChunkList &exisData) const;
+
+    /* A delivered record, to the processor of its analysis type. */
+    void receive(int type, const dbsift::ChunkPtr &record);
 
     void processContacts(const std::shared_ptr<dbsift::ContactChunk> &record);
     void processCallHistory(const dbsift::callChunk &record);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "results/SvResultTypes.h"
-#include "scan/SvRecordMerge.h"
+#include "scan/SvScanRecords.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ dbsift::MessageContext text(const std::string &content, int type = 0, int direct
 
 class Delivered {
 public:
-    SvRecordMerge::Deliver deliver()
+    SvScanRecords::Deliver deliver()
     {
         return [this](unsigned type, const SvDataItemPtr &item) { items.push_back({type, item}); };
     }
@@ -75,7 +75,7 @@ public:
     std::vector<One> items;
 };
 
-TEST(RecordMerge, DeletedCallFilter)
+TEST(ScanRecords, DeletedCallFilter)
 {
     Date inRange = fromEarliest(86400);
     Date tomorrow = at(QDateTime::currentDateTime().addDays(1));
@@ -99,7 +99,7 @@ TEST(RecordMerge, DeletedCallFilter)
         {"exactly the earliest date", call("123", fromEarliest(0)), true},
         {"tomorrow", call("123", tomorrow), false},
     };
-    SvRecordMerge merge([](unsigned, const SvDataItemPtr &) {});
+    SvScanRecords merge([](unsigned, const SvDataItemPtr &) {});
     for (const Case &c : cases)
         EXPECT_EQ(merge.deletedDataFilter(0, c.call, {}), c.accepted) << c.what;
 
@@ -111,7 +111,7 @@ TEST(RecordMerge, DeletedCallFilter)
     EXPECT_TRUE(merge.deletedDataFilter(0, second, {first})) << "a different length is another call";
 }
 
-TEST(RecordMerge, DeletedMessageFilter)
+TEST(ScanRecords, DeletedMessageFilter)
 {
     struct Case {
         const char *what;
@@ -128,7 +128,7 @@ TEST(RecordMerge, DeletedMessageFilter)
         {"begins with DEL", conversation({"123"}, {text("\x7fSee you")}, true), false},
         {"no messages", conversation({"123"}, {}, true), false},
     };
-    SvRecordMerge merge([](unsigned, const SvDataItemPtr &) {});
+    SvScanRecords merge([](unsigned, const SvDataItemPtr &) {});
     for (const Case &c : cases)
         EXPECT_EQ(merge.deletedDataFilter(2, c.record, {}), c.accepted) << c.what;
 
@@ -140,7 +140,7 @@ TEST(RecordMerge, DeletedMessageFilter)
         << "received, not sent";
 }
 
-TEST(RecordMerge, DeletedContacts)
+TEST(ScanRecords, DeletedContacts)
 {
     const std::string nbsp = "\xc2\xa0";
     struct Case {
@@ -164,7 +164,7 @@ TEST(RecordMerge, DeletedContacts)
     };
     for (const Case &c : cases) {
         Delivered delivered;
-        SvRecordMerge merge(delivered.deliver());
+        SvScanRecords merge(delivered.deliver());
         merge.processContacts(contact("Live Person", {{0, "100"}, {0, "200"}, {1, "live@x"}}, false));
         merge.processContacts(c.record);
         ASSERT_EQ(delivered.items.size(), c.delivered ? 2u : 1u) << c.what;
@@ -180,10 +180,10 @@ TEST(RecordMerge, DeletedContacts)
     }
 }
 
-TEST(RecordMerge, ExistingRecordsGrowInPlace)
+TEST(ScanRecords, ExistingRecordsGrowInPlace)
 {
     Delivered delivered;
-    SvRecordMerge merge(delivered.deliver());
+    SvScanRecords merge(delivered.deliver());
 
     auto person = contact("Dee", {{0, "1"}}, false);
     merge.processContacts(person);
