@@ -150,9 +150,14 @@ bool isChosen(const SvDataItem &item, Select select)
     return select == Select::All || (select == Select::Deleted) == item.isDeleted();
 }
 
-/* Writes the selected items into a new folder inside `folder`. The
- * export writers are not part of this program yet: it says so and saves
- * nothing. */
+/* Writes the selected items into a new folder inside `folder`, sets the
+ * summary's export folder and failed files, and tells whether all was
+ * saved. The export writers are not part of this program yet (run()
+ * refuses --export before scanning while kExportAvailable is false).
+ * Wiring them: one selection holding every chosen category and its items
+ * with isSelected(), the export folder made inside `folder`, pulls of
+ * existing media through the scanned phone (SvScanDevice::pullFile), run
+ * off the main thread with the progress on standard error. */
 bool exportSelected(const std::vector<CliScanDelegate::Found> &items, const QString &folder, ScanSummary *summary)
 {
     (void)items, (void)folder, (void)summary;
