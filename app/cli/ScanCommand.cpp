@@ -370,6 +370,13 @@ int ScanCommand::run(const QStringList &arguments)
         exportSelected(delegate->items, exportDir, &summary);
 
     CliOutput::print(json ? jsonSummary(summary) : plainSummary(summary));
+    /* The pulled databases and found files are the user's private data:
+     * nothing of them stays behind, unless some could not be saved. */
+    if (summary.filesFailed == 0)
+        SvCommon::removeFileOrDir(SvDataParse::tempFolder());
+    else
+        CliOutput::printError(SvTr("The found files stay in") + QLatin1Char(' ') + SvDataParse::tempFolder() +
+                              QLatin1Char('\n'));
     if (summary.filesFailed > 0)
         return ScanFilesNotSaved;
     return stopped ? ScanStopped : ScanDone;

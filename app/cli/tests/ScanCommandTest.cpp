@@ -3,11 +3,13 @@
 // phone's own database files (the "sift" tool).
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <string>
@@ -116,8 +118,15 @@ TEST_P(ScanDatabases, AsTheAnalysesFindThemInThePhonesOwnFiles)
                                             "/data/user_de/0/com.android.providers.telephony/databases/mmssms.db"});
     std::string whatsApp = phone.hostPath("/data/data/com.whatsapp/databases/");
 
+    /* The program's temporary folder, to see what it leaves behind. */
+    QTemporaryDir temporary;
+    std::string previous = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", temporary.path().toUtf8().constData(), 1);
     auto result = scan({"--json", "--categories", "contacts,calls,messages,whatsapp"});
+    previous.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", previous.c_str(), 1);
     ASSERT_EQ(result.exitCode, 0) << result.output();
+    QDirIterator left(temporary.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << "the phone's data is not left behind: " << left.next().toStdString();
     QJsonObject found = categoriesOf(result);
     ASSERT_FALSE(found.isEmpty()) << result.out;
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object().value("serial").toString().toStdString(),

@@ -579,6 +579,9 @@ void SvDataParse::startParse(uint32_t mask, DataParseDelegatePtr delegate)
         g_run->abandon();
     SvScanDevicePtr device = g_device ? g_device : SvScanDevice::currentPhone();
     QString folder = SvCommon::uniqueTempLocation();
+    /* It receives the phone's private databases and files: for this user
+     * only. */
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QString thumbnails = folder + QStringLiteral("/thumbnails");
     QDir().mkpath(thumbnails);
     SvThumbnailer::setCurrent(std::make_shared<SvScanThumbnailer>(device, thumbnails));

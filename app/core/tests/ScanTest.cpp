@@ -487,11 +487,18 @@ TEST_F(Scan, ASecondScanStartsEmpty)
 {
     phone();
     std::vector<std::shared_ptr<Recorder>> scans;
+    QStringList folders;
     for (int i = 0; i < 2; i++) {
         scans.push_back(std::make_shared<Recorder>());
         SvDataParse::startParse(SvScanContacts | SvScanMessages, scans.back());
         ASSERT_TRUE(finishes(*scans.back()));
+        folders.append(SvDataParse::tempFolder());
+        EXPECT_EQ(QFileInfo(folders.back()).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                         QFileDevice::ExeOwner)
+            << "the pulled databases are for this user only";
+        EXPECT_TRUE(QFileInfo::exists(folders.back() + "/contacts2.db"));
     }
+    EXPECT_NE(folders[0], folders[1]) << "each scan pulls into a folder of its own";
     for (unsigned type : {SvResultContact, SvResultMessages}) {
         auto first = scans[0]->items(type), second = scans[1]->items(type);
         EXPECT_FALSE(first.empty());
