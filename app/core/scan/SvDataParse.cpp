@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "device/SvConnectState.h"
 #include "online/SvWebLog.h"
@@ -134,22 +135,21 @@ public:
 
     void resume()
     {
-        if (!isPausing_)
-            return;
-        isPausing_ = false;
-        if (auto recover = currentRecover()) {
-            timeStart();
-            recover->resumeScan();
-            return;
-        }
-        /* The chain goes on where it waits; a stage still running goes on
-         * by itself at its end. */
+        /* Under the chain's lock: the chain either parked before (and is
+         * continued here) or sees the pause gone. */
         bool parked = false;
         {
             std::lock_guard<std::mutex> guard(chainLock_);
-            parked = chainWaiting_;
-            chainWaiting_ = false;
+            if (!isPausing_)
+                return;
+            isPausing_ = false;
+            parked = std::exchange(chainWaiting_, false);
         }
+        if (auto recover = currentRecover()) {
+            timeStart();
+            recover->resumeScan();
+        }
+        /* A stage still running goes on by itself at its end. */
         if (parked)
             processDbData();
     }
@@ -158,19 +158,18 @@ public:
     {
         if (isEnd_)
             return;
-        isPausing_ = false;
-        isStopping_ = true;
+        bool parked = false;
+        {
+            std::lock_guard<std::mutex> guard(chainLock_);
+            isPausing_ = false;
+            isStopping_ = true;
+            parked = std::exchange(chainWaiting_, false);
+        }
         auto analysis = currentAnalysis();
         if (analysis && analysis->isAnalysing())
             analysis->cancelAnalysis();
         else if (auto recover = currentRecover())
             recover->stopScan();
-        bool parked = false;
-        {
-            std::lock_guard<std::mutex> guard(chainLock_);
-            parked = chainWaiting_;
-            chainWaiting_ = false;
-        }
         /* Nothing runs that would notice the stop. */
         if (parked)
             requestEnd();
