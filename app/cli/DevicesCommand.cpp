@@ -4,16 +4,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
+#include "CliBridge.h"
 #include "CliOutput.h"
 #include "device/SvAndDeviceInfo.h"
 #include "device/SvHandset.h"
 #include "platform/SvCommon.h"
-#include "platform/SvNotificationCenter.h"
 
 namespace {
 
@@ -21,10 +16,6 @@ const char *const kReady = "ready";
 const char *const kUnauthorized = "unauthorized";
 const char *const kDebuggingOff = "debugging off";
 const char *const kNotRooted = "not rooted";
-
-/* How often the wait looks again whether every listed phone has been
- * announced. */
-constexpr auto kAnnouncementPoll = std::chrono::milliseconds(50);
 
 QString romFamily(SvRomType type)
 {
@@ -37,43 +28,6 @@ QString romFamily(SvRomType type)
     return QStringLiteral("other");
 }
 
-/* Whether the bridge has announced every phone adb lists now. */
-bool everyListedPhoneAnnounced()
-{
-    QStringList announced;
-    for (const auto &info : SvHandset::attachedDevices())
-        announced << info->serial();
-    for (const QString &serial : SvHandset::adbListedSerials())
-        if (!announced.contains(serial))
-            return false;
-    return true;
-}
-
-/* Waits up to `wait` for a ready status from the bridge, then until the
- * other phones adb lists have been announced too (each arrival is read
- * one after the other, and a loaded machine can take seconds per phone). */
-void waitForBridge(std::chrono::milliseconds wait)
-{
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool ready = false;
-    SvObservation watch(SvConnectStateChanged, SvDelivery::PostingThread, [&](const SvNotification &n) {
-        if (n.userInfo.value(SvConnectStatusKey).toUInt() != SvConnectReady)
-            return;
-        std::lock_guard<std::mutex> lock(mutex);
-        ready = true;
-        cv.notify_all();
-    });
-    auto deadline = std::chrono::steady_clock::now() + wait;
-    SvHandset::startListenDevice();
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!cv.wait_until(lock, deadline, [&] { return ready; }))
-        return;
-    lock.unlock();
-    while (!everyListedPhoneAnnounced() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kAnnouncementPoll);
-}
-
 PhoneRow rowOf(const SvAndDeviceInfo &info)
 {
     PhoneRow row;
@@ -82,9 +36,7 @@ PhoneRow rowOf(const SvAndDeviceInfo &info)
         row.status = QLatin1String(kUnauthorized);
         return row;
     }
-    /* The bridge checks root for the phone it announces ready; a phone
-     * authorised later is checked here. */
-    bool root = info.isRoot() || SvHandset::deviceIsRoot(info);
+    bool root = CliBridge::isRooted(info);
     row.status = QLatin1String(root ? kReady : kNotRooted);
     row.manufacturer = info.manufacturer();
     row.model = info.model();
@@ -194,7 +146,7 @@ int DevicesCommand::run(const QStringList &arguments)
         return DevicesUsageError;
     }
 
-    waitForBridge(std::chrono::milliseconds(qint64(waitSeconds * 1000)));
+    CliBridge::waitForPhones(std::chrono::milliseconds(qint64(waitSeconds * 1000)));
     QVector<PhoneRow> rows = collect();
     SvHandset::stopListenDevice();
 

@@ -4,6 +4,7 @@
 
 #include "CliOutput.h"
 #include "DevicesCommand.h"
+#include "ScanCommand.h"
 #include "SvStart.h"
 
 namespace {
@@ -13,7 +14,8 @@ QString usage()
     return QStringLiteral("Usage: phone-salvage-cli COMMAND [OPTIONS]\n\n"
                           "Commands:\n"
                           "  devices   ") +
-           QStringLiteral("list the attached phones and whether each can be scanned\n\n"
+           QStringLiteral("list the attached phones and whether each can be scanned\n"
+                          "  scan      scan a phone for existing and deleted data\n\n"
                           "\"phone-salvage-cli COMMAND --help\" describes a command.\n");
 }
 
@@ -38,6 +40,8 @@ int main(int argc, char **argv)
     }
     if (command == QLatin1String("devices"))
         return DevicesCommand::run(arguments);
+    if (command == QLatin1String("scan"))
+        return ScanCommand::run(arguments);
     CliOutput::printError(QStringLiteral("phone-salvage-cli: unknown command \"%1\"\n\n").arg(command) + usage());
     return DevicesUsageError;
 }
