@@ -20,6 +20,8 @@
 #include "device/SvAndDeviceInfo.h"
 #include "device/SvConnectState.h"
 #include "device/SvHandset.h"
+#include "export/SvExportNames.h"
+#include "export/SvRecoveryExport.h"
 #include "platform/SvCommon.h"
 #include "platform/SvNotificationCenter.h"
 #include "results/SvResultTypes.h"
@@ -150,20 +152,51 @@ bool isChosen(const SvDataItem &item, Select select)
     return select == Select::All || (select == Select::Deleted) == item.isDeleted();
 }
 
-/* Writes the selected items into a new folder inside `folder`, sets the
- * summary's export folder and failed files, and tells whether all was
- * saved. The export writers are not part of this program yet (run()
- * refuses --export before scanning while kExportAvailable is false).
- * Wiring them: one selection holding every chosen category and its items
- * with isSelected(), the export folder made inside `folder`, pulls of
- * existing media through the scanned phone (SvScanDevice::pullFile), run
- * off the main thread with the progress on standard error. */
-bool exportSelected(const std::vector<CliScanDelegate::Found> &items, const QString &folder, ScanSummary *summary)
+/* Writes the selected items into a new export folder inside `parent`
+ * (existing media pulled from the scanned phone), sets the summary's export
+ * folder and failed files, and tells whether everything was saved. A
+ * Ctrl-C during the export cancels it; what was written stays. */
+bool exportSelected(const std::vector<CliScanDelegate::Found> &items, const QString &parent, uint32_t mask,
+                    const SvScanDevicePtr &phone, ScanSummary *summary)
 {
-    (void)items, (void)folder, (void)summary;
-    return false;
+    SvExportSelection selection;
+    for (const Category &category : kCategories)
+        if (mask & category.flag)
+            selection.include(category.resultType);
+    if (mask & SvScanWhatsApp)
+        selection.include(SvResultWhatsAppMedia);
+    for (const auto &found : items)
+        if (found.item->isSelected())
+            selection.add(found.type, found.item);
+
+    const QString folder = SvMakeExportFolder(parent);
+    if (folder.isEmpty()) {
+        CliOutput::printError(SvTr("The export folder could not be made in") + QLatin1Char(' ') + parent +
+                              QLatin1Char('\n'));
+        summary->filesFailed++;
+        return false;
+    }
+    summary->exportFolder = folder;
+
+    SvRecoveryExport exporter(std::move(selection));
+    const int interruptsBefore = g_interrupts.load();
+    ScanProgressBar bar(isatty(STDERR_FILENO) == 1);
+    exporter.setProgressCallback([&](double percent) {
+        if (g_interrupts.load() > interruptsBefore)
+            exporter.cancel();
+        bar.update(float(percent / 100), -1);
+    });
+    exporter.setPull([&](const QString &devicePath, const QString &localPath, const std::function<bool()> &) {
+        return phone && phone->pullFile(devicePath, localPath) == 0;
+    });
+    SvExportResult result = exporter.run(folder);
+    bar.finish();
+    summary->filesFailed += int(result.failed.size());
+    for (const QString &failed : result.failed)
+        CliOutput::printError(SvTr("Not saved:") + QLatin1Char(' ') + failed + QLatin1Char('\n'));
+    CliOutput::printError(result.message() + QLatin1Char('\n'));
+    return result.failed.isEmpty() && !result.cancelled;
 }
-constexpr bool kExportAvailable = false;
 
 } // namespace
 
@@ -281,11 +314,6 @@ int ScanCommand::run(const QStringList &arguments)
             return ScanUsageError;
         }
     }
-    if (!exportDir.isEmpty() && !kExportAvailable) {
-        CliOutput::printError(SvTr("Saving the found items (--export) is not available in this version.") +
-                              QLatin1Char('\n'));
-        return ScanUsageError;
-    }
 
     CliBridge::waitForPhones(kPhoneWait);
     int exit = ScanDone;
@@ -326,7 +354,8 @@ int ScanCommand::run(const QStringList &arguments)
     });
 
     auto delegate = std::make_shared<CliScanDelegate>(isatty(STDERR_FILENO) == 1);
-    SvDataParse::setDevice(SvScanDevice::phone(phone));
+    const SvScanDevicePtr scanned = SvScanDevice::phone(phone);
+    SvDataParse::setDevice(scanned);
     SvDataParse::startParse(mask, delegate);
 
     /* The main thread answers the scan until all of its work has ended. */
@@ -337,10 +366,10 @@ int ScanCommand::run(const QStringList &arguments)
     });
     poll.start(50);
     QCoreApplication::exec();
-    SvHandset::stopListenDevice();
     SvDataParse::setDevice(nullptr);
 
     if (prepareFailed && !delegate->ended) {
+        SvHandset::stopListenDevice();
         CliOutput::printError(SvTr("The phone could not be prepared for the scan. Unplug it, plug it in again and retry.") +
                               QLatin1Char('\n'));
         return ScanPrepareFailed;
@@ -366,8 +395,11 @@ int ScanCommand::run(const QStringList &arguments)
         (found.item->isDeleted() ? count.deleted : count.existing)++;
         found.item->setIsSelected(isChosen(*found.item, select));
     }
+    /* Existing media are pulled from the phone, so the bridge keeps
+     * following it until the export is done. */
     if (!exportDir.isEmpty())
-        exportSelected(delegate->items, exportDir, &summary);
+        exportSelected(delegate->items, exportDir, mask, scanned, &summary);
+    SvHandset::stopListenDevice();
 
     CliOutput::print(json ? jsonSummary(summary) : plainSummary(summary));
     /* The pulled databases and found files are the user's private data:

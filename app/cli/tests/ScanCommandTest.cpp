@@ -3,7 +3,10 @@
 // phone's own database files (the "sift" tool).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -198,6 +201,75 @@ TEST(ScanCommand, MediaOfThePhoneExistingAndDeleted)
     for (const char *category : {"gallery", "audio", "videos", "documents"})
         deleted += found.value(category).toObject().value("deleted").toInt();
     EXPECT_GT(deleted, 0) << "the storage image holds deleted files\n" << result.out;
+}
+
+/* Every byte string a phone holds: its files, and its storage images, where
+ * deleted files are found. */
+std::vector<QByteArray> phoneContents(const phonesim::SimulatedPhone &phone)
+{
+    std::vector<QByteArray> contents;
+    QDirIterator files(QString::fromStdString(phone.directory()), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            contents.push_back(file.readAll());
+    }
+    return contents;
+}
+
+TEST(ScanCommand, ExportWritesTheFoundItemsAndCopiesEveryMediaFileWhole)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.profile = "generic-6.0";
+    auto &phone = sim.addPhone(options);
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+
+    auto result = scan({"--json", "--export", parent.path().toStdString()});
+    ASSERT_EQ(result.exitCode, 0) << result.output();
+    QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object();
+    QDir folder(summary.value("exportFolder").toString());
+    ASSERT_TRUE(folder.exists()) << result.out;
+    EXPECT_EQ(QFileInfo(folder.path()).dir().canonicalPath(), QDir(parent.path()).canonicalPath());
+    EXPECT_TRUE(folder.dirName().startsWith("PSV_Export_")) << folder.path().toStdString();
+    EXPECT_EQ(summary.value("filesFailed").toInt(), 0) << result.output();
+
+    /* One "Name:" block per contact found, existing or deleted. */
+    QJsonObject contacts = summary.value("categories").toObject().value("contacts").toObject();
+    QFile contactsText(folder.filePath("contacts.txt"));
+    ASSERT_TRUE(contactsText.open(QIODevice::ReadOnly));
+    int names = 0;
+    for (const QByteArray &line : contactsText.readAll().split('\n'))
+        names += line == "Name:";
+    EXPECT_EQ(names, contacts.value("existing").toInt() + contacts.value("deleted").toInt());
+    for (const char *text : {"callHistory.txt", "messages.txt", "messagesWhatsapp.txt"})
+        EXPECT_TRUE(folder.exists(text)) << text;
+
+    /* Every media file is a whole copy of a file of the phone, or of a
+     * deleted file's bytes in its storage. */
+    const std::vector<QByteArray> sources = phoneContents(phone);
+    int media = 0;
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files)) {
+        if (entry.suffix() == "txt")
+            continue;
+        media++;
+        QFile file(entry.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_FALSE(bytes.isEmpty()) << entry.fileName().toStdString();
+        bool whole = false;
+        for (const QByteArray &source : sources)
+            whole = whole || source == bytes || (source.size() > bytes.size() && source.contains(bytes));
+        EXPECT_TRUE(whole) << entry.fileName().toStdString();
+    }
+    int found = 0;
+    for (const char *category : {"gallery", "audio", "videos", "documents", "whatsappMedia"}) {
+        QJsonObject counts = summary.value("categories").toObject().value(category).toObject();
+        found += counts.value("existing").toInt() + counts.value("deleted").toInt();
+    }
+    EXPECT_EQ(media, found);
 }
 
 /* The program running on its own: its standard error is read as it comes,
