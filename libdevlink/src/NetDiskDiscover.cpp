@@ -56,7 +56,7 @@ uint32_t controlRequest(NetConnection *conn, uint32_t command, const void *paylo
         } else if (NetConnectionRecv(conn, &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer)) {
             std::printf("NetConnectionRecv error in %s %d\n", operation, __LINE__);
             result = storedError(conn);
-        } else if (answer.magic != DEVLINK_PACKET_MAGIC) {
+        } else if (answer.magic != DEVICEWIRE_MAGIC) {
             result = DEVLINK_ERR_BAD_MAGIC;
         } else {
             result = answer.result;
@@ -87,7 +87,7 @@ void notificationLoop(ScanContext &scan) {
         return;  // no first header: nothing to report
     for (;;) {
         switch (header.command) {
-        case DEVLINK_CMD_NOTIFY_PROGRESS: {
+        case DEVICEWIRE_NOTIFY_PROGRESS: {
             scan.done = 0;
             scan.total = 1;
             unsigned char payload[16] = {};
@@ -102,7 +102,7 @@ void notificationLoop(ScanContext &scan) {
                 scan.onProgress(scan.done, scan.total, scan.context);
             break;
         }
-        case DEVLINK_CMD_NOTIFY_ERROR: {
+        case DEVICEWIRE_NOTIFY_ERROR: {
             unsigned char code[4] = {};
             if (!devlink::receivePayload(conn, header.length, code, sizeof code, nullptr)) {
                 reportBrokenPayload(scan, __LINE__);
@@ -113,7 +113,7 @@ void notificationLoop(ScanContext &scan) {
                 scan.onError(static_cast<int>(devlink::getU32(code)), scan.context);
             break;
         }
-        case DEVLINK_CMD_NOTIFY_FILE: {
+        case DEVICEWIRE_NOTIFY_FILE: {
             char path[kPathField];
             std::memset(path, 0, sizeof path);
             // At most 2047 bytes are kept; a longer path is delivered cut.
@@ -145,7 +145,7 @@ void notificationLoop(ScanContext &scan) {
 uint32_t NDDStartScan(NetConnection *control, int reserved, NDDFileCallback onFile, NDDErrorCallback onError,
                       NDDProgressCallback onProgress, void *context) {
     (void)reserved;
-    uint32_t result = controlRequest(control, DEVLINK_CMD_SCAN_START, nullptr, 0, "NDDStartScan");
+    uint32_t result = controlRequest(control, DEVICEWIRE_SCAN_START, nullptr, 0, "NDDStartScan");
     if (result != 0)
         return result;
 
@@ -156,7 +156,7 @@ uint32_t NDDStartScan(NetConnection *control, int reserved, NDDFileCallback onFi
     if (notifications == nullptr) {
         int connectError = errno != 0 ? errno : ECONNREFUSED;
         // The scanner is waiting for a listener that will not come.
-        controlRequest(control, DEVLINK_CMD_SCAN_STOP, nullptr, 0, "NDDStartScan");
+        controlRequest(control, DEVICEWIRE_SCAN_STOP, nullptr, 0, "NDDStartScan");
         return static_cast<uint32_t>(connectError);
     }
     {
@@ -174,7 +174,7 @@ uint32_t NDDStartScan(NetConnection *control, int reserved, NDDFileCallback onFi
 }
 
 uint32_t NDDStopScan(NetConnection *control) {
-    uint32_t result = controlRequest(control, DEVLINK_CMD_SCAN_STOP, nullptr, 0, "NDDStopScan");
+    uint32_t result = controlRequest(control, DEVICEWIRE_SCAN_STOP, nullptr, 0, "NDDStopScan");
     // Close both even when the answer did not come: the user asked to stop,
     // and the loop must not wait for a scanner that no longer answers.
     NetConnectionClose(control);
@@ -185,16 +185,16 @@ uint32_t NDDStopScan(NetConnection *control) {
 }
 
 uint32_t NDDPauseScan(NetConnection *control) {
-    return controlRequest(control, DEVLINK_CMD_SCAN_PAUSE, nullptr, 0, "NDDPauseScan");
+    return controlRequest(control, DEVICEWIRE_SCAN_PAUSE, nullptr, 0, "NDDPauseScan");
 }
 
 uint32_t NDDResumeScan(NetConnection *control) {
-    return controlRequest(control, DEVLINK_CMD_SCAN_RESUME, nullptr, 0, "NDDResumeScan");
+    return controlRequest(control, DEVICEWIRE_SCAN_RESUME, nullptr, 0, "NDDResumeScan");
 }
 
 uint32_t NDDEraseFile(NetConnection *control, const char *phonePath) {
     if (phonePath == nullptr)
         return EINVAL;
     size_t length = std::strlen(phonePath) + 1;  // the path and its NUL
-    return controlRequest(control, DEVLINK_CMD_SCAN_ERASE, phonePath, static_cast<uint32_t>(length), "NDDEraseFile");
+    return controlRequest(control, DEVICEWIRE_SCAN_ERASE, phonePath, static_cast<uint32_t>(length), "NDDEraseFile");
 }

@@ -52,7 +52,7 @@ uint32_t receiveAnswerHeader(NetConnection *conn, PacketHeader *answer, const ch
         std::printf("NetConnectionRecv error in %s %d\n", operation, line);
         return storedError(conn);
     }
-    if (answer->magic != DEVLINK_PACKET_MAGIC) {
+    if (answer->magic != DEVICEWIRE_MAGIC) {
         setConnectionError(conn, DEVLINK_ERR_BAD_MAGIC);
         return DEVLINK_ERR_BAD_MAGIC;
     }
@@ -87,7 +87,7 @@ uint32_t tell(NetConnection *conn, const NFCFileRef *file, int64_t *position) {
         return error;
     unsigned char payload[4];
     devlink::putU32(payload, file->handle);
-    if (!sendRequest(conn, DEVLINK_CMD_FILE_TELL, payload, sizeof payload, true))
+    if (!sendRequest(conn, DEVICEWIRE_FILE_TELL, payload, sizeof payload, true))
         return storedError(conn);
     PacketHeader answer;
     if (const uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefTell", __LINE__))
@@ -119,7 +119,7 @@ uint32_t NFCFileRefOpen(NetConnection *conn, const char *path, const char *mode,
     std::vector<unsigned char> payload(pathLength + 1 + modeLength + 1, 0);
     std::memcpy(payload.data(), path, pathLength);
     std::memcpy(payload.data() + pathLength + 1, mode, modeLength);
-    if (!sendRequest(conn, DEVLINK_CMD_FILE_OPEN, payload.data(), static_cast<uint32_t>(payload.size()), true))
+    if (!sendRequest(conn, DEVICEWIRE_FILE_OPEN, payload.data(), static_cast<uint32_t>(payload.size()), true))
         return storedError(conn);
 
     PacketHeader answer;
@@ -154,7 +154,7 @@ uint32_t NFCFileRefRead(NetConnection *conn, NFCFileRef *file, void *buffer, uin
 
     unsigned char payload[16];
     packHandleValueWord(payload, file->handle, file->position, *count);
-    if (!sendRequest(conn, DEVLINK_CMD_FILE_READ, payload, sizeof payload, false))
+    if (!sendRequest(conn, DEVICEWIRE_FILE_READ, payload, sizeof payload, false))
         return storedError(conn);
 
     PacketHeader answer;
@@ -185,7 +185,7 @@ uint32_t NFCFileRefWrite(NetConnection *conn, NFCFileRef *file, const void *byte
         return error;
 
     unsigned char head[sizeof(PacketHeader) + 16];
-    const PacketHeader header = devlink::makeRequestHeader(DEVLINK_CMD_FILE_WRITE, 16u + count, 0);
+    const PacketHeader header = devlink::makeRequestHeader(DEVICEWIRE_FILE_WRITE, 16u + count, 0);
     std::memcpy(head, &header, sizeof header);
     packHandleValueWord(head + sizeof header, file->handle, file->position, count);
     if (NetConnectionSend(conn, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head))
@@ -217,7 +217,7 @@ uint32_t NFCFileRefSeek(NetConnection *conn, NFCFileRef *file, int64_t offset, u
             return error;
         unsigned char payload[16];
         packHandleValueWord(payload, file->handle, offset, origin);
-        if (!sendRequest(conn, DEVLINK_CMD_FILE_SEEK, payload, sizeof payload, true))
+        if (!sendRequest(conn, DEVICEWIRE_FILE_SEEK, payload, sizeof payload, true))
             return storedError(conn);
         PacketHeader answer;
         if (const uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefSeek", __LINE__))
@@ -248,7 +248,7 @@ uint32_t NFCFileRefClose(NetConnection *conn, NFCFileRef *file) {
             unsigned char payload[4];
             devlink::putU32(payload, file->handle);
             PacketHeader answer;
-            if (!sendRequest(conn, DEVLINK_CMD_FILE_CLOSE, payload, sizeof payload, true))
+            if (!sendRequest(conn, DEVICEWIRE_FILE_CLOSE, payload, sizeof payload, true))
                 result = storedError(conn);
             else if (uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefClose", __LINE__))
                 result = error;

@@ -68,9 +68,7 @@ int acceptWithin(int listenFd, int ms) {
 }
 
 bool sendAnswer(int fd, uint32_t command, uint32_t result) {
-    Header h;
-    h.command = command;
-    h.result = result;
+    const Header h = makeHeader(command, 0, 0, result);
     uint8_t wire[kHeaderSize];
     encodeHeader(h, wire);
     return sendAll(fd, wire, sizeof wire);
@@ -113,9 +111,7 @@ public:
 private:
     void send(uint32_t command, const void* payload, size_t size) {
         if (broken_) return;
-        Header h;
-        h.command = command;
-        h.length = static_cast<uint32_t>(size);
+        const Header h = makeHeader(command, static_cast<uint32_t>(size));
         std::vector<uint8_t> packet(kHeaderSize + size);
         encodeHeader(h, packet.data());
         std::memcpy(packet.data() + kHeaderSize, payload, size);

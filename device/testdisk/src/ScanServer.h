@@ -9,13 +9,14 @@
 #include <thread>
 
 #include "Carver.h"
+#include "devicewire/devicewire.h"
 
 namespace testdisk {
 
 struct ServerOptions {
     std::string address = "127.0.0.1";
-    uint16_t controlPort = 10242;
-    uint16_t notifyPort = 10243;
+    uint16_t controlPort = DEVICEWIRE_SCAN_PORT;
+    uint16_t notifyPort = DEVICEWIRE_NOTIFY_PORT;
     std::string devicePath;
     std::string restorePhoneDir = "/data/local/tmp/sv_recover.1/";  // as the host names it
     std::string restoreHostDir;  // where that folder is here

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "devicewire/FrameHeader.h"
+#include "devicewire/devicewire.h"
 
 namespace testdisk {
 
@@ -12,19 +12,20 @@ namespace testdisk {
 using devicewire::Header;
 using devicewire::kHeaderSize;
 using devicewire::kMagic;
+using devicewire::makeHeader;
 using devicewire::decodeHeader;
 using devicewire::encodeHeader;
 
 enum Command : uint32_t {
-    kPing = 0,
-    kStart = 201,
-    kStop = 202,
-    kResume = 203,
-    kPause = 204,
-    kProgress = 205,
-    kError = 206,
-    kFileFound = 207,
-    kErase = 208,
+    kPing = DEVICEWIRE_PING,
+    kStart = DEVICEWIRE_SCAN_START,
+    kStop = DEVICEWIRE_SCAN_STOP,
+    kResume = DEVICEWIRE_SCAN_RESUME,
+    kPause = DEVICEWIRE_SCAN_PAUSE,
+    kProgress = DEVICEWIRE_NOTIFY_PROGRESS,
+    kError = DEVICEWIRE_NOTIFY_ERROR,
+    kFileFound = DEVICEWIRE_NOTIFY_FILE,
+    kErase = DEVICEWIRE_SCAN_ERASE,
 };
 
 // Whole-buffer socket transfers; false when the peer is gone.

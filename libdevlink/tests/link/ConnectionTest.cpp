@@ -74,7 +74,7 @@ TEST(ConnectionTest, PingAnswers) {
         ASSERT_EQ(sent.size(), 20u) << c.what;
         PacketHeader ping;
         std::memcpy(&ping, sent.data(), sizeof ping);
-        EXPECT_EQ(ping.magic, DEVLINK_PACKET_MAGIC);
+        EXPECT_EQ(ping.magic, DEVICEWIRE_MAGIC);
         EXPECT_EQ(ping.length | ping.command | ping.crc | ping.result, 0u);
     }
 }
@@ -177,7 +177,7 @@ TEST(ConnectionTest, ASlowButLivePeerIsNotCutOff) {
     // Every gap is well below the timeout; all of them together exceed it.
     const std::string payload(600, 'p');
     ScriptedPeer peer;
-    peer.expect(36).pause(400).send(P::answer(3, 0, "", false, DEVLINK_PACKET_MAGIC, 600));
+    peer.expect(36).pause(400).send(P::answer(3, 0, "", false, DEVICEWIRE_MAGIC, 600));
     for (int piece = 0; piece < 6; ++piece)
         peer.pause(400).send(payload.substr(piece * 100, 100));
     Connection conn(peer.connect());
