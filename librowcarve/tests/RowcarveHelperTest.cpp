@@ -1,7 +1,13 @@
 // The routines every carver shares, the entry points' common steps, and the
 // overflow-chain reader the message carver uses in place of
 // getOverFlowPageData.
-#include "BackupAnalysisHelper.h"
+#include "AnchorWindow.h"
+#include "CarveParts.h"
+#include "DateTexts.h"
+#include "OverflowChains.h"
+#include "ResultArray.h"
+#include "SerialTypes.h"
+#include "TextArena.h"
 #include "CarveFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,11 @@
 // Message carving: rows of the `sms` table, with bodies reassembled from
 // their overflow pages.
-#include "BackupAnalysisHelper.h"
+#include "AnchorWindow.h"
+#include "CarveParts.h"
+#include "DateTexts.h"
+#include "OverflowChains.h"
+#include "ResultArray.h"
+#include "SerialTypes.h"
 
 #include <cstring>
 #include <optional>

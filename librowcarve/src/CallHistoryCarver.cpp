@@ -1,6 +1,10 @@
 // Call-history carving: call-log rows in the common layout and in the
 // Samsung layouts.
-#include "BackupAnalysisHelper.h"
+#include "AnchorWindow.h"
+#include "CarveParts.h"
+#include "DateTexts.h"
+#include "ResultArray.h"
+#include "SerialTypes.h"
 
 namespace rowcarve {
 namespace {

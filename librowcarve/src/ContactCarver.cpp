@@ -1,6 +1,9 @@
 // Contact carving: rows of the contacts database's `data` table, folded into
 // one record per raw contact.
-#include "BackupAnalysisHelper.h"
+#include "AnchorWindow.h"
+#include "CarveParts.h"
+#include "ResultArray.h"
+#include "SerialTypes.h"
 
 #include <cstring>
 #include <algorithm>
