@@ -2,6 +2,7 @@
 // on phone files, each one request and its answer under the connection's lock.
 
 #include "devlink/fileop.h"
+#include "DevlinkTrace.h"
 #include "devlink/memory.h"
 #include "NetConnectionInternal.h"
 
@@ -49,7 +50,7 @@ bool sendRequest(NetConnection *conn, uint32_t command, const void *payload, uin
 // because a stream out of step cannot be trusted again).
 uint32_t receiveAnswerHeader(NetConnection *conn, PacketHeader *answer, const char *operation, int line) {
     if (NetConnectionRecv(conn, answer, sizeof *answer, 0) != static_cast<ssize_t>(sizeof *answer)) {
-        std::printf("NetConnectionRecv error in %s %d\n", operation, line);
+        devlink::trace("NetConnectionRecv error in %s %d\n", operation, line);
         return storedError(conn);
     }
     if (answer->magic != DEVICEWIRE_MAGIC) {
@@ -66,11 +67,11 @@ uint32_t receiveCheckedPayload(NetConnection *conn, const PacketHeader &answer, 
     uint32_t crc = 0;
     const size_t kept = answer.length < keepSize ? answer.length : keepSize;
     if (!devlink::receivePayload(conn, answer.length, keep, kept, &crc)) {
-        std::printf("NFCPacket_Length_Error\n");
+        devlink::trace("NFCPacket_Length_Error\n");
         return DEVLINK_ERR_SHORT_PAYLOAD;
     }
     if (crc != answer.crc) {
-        std::printf("NFCPacket_CRC32_Error\n");
+        devlink::trace("NFCPacket_CRC32_Error\n");
         return DEVLINK_ERR_BAD_CRC;
     }
     return 0;
@@ -126,14 +127,14 @@ uint32_t NFCFileRefOpen(NetConnection *conn, const char *path, const char *mode,
     if (const uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefOpen", __LINE__))
         return error;
     if (answer.result != 0) {
-        std::printf("NFCFileRefOpen(%s) %s\n", path, std::strerror(static_cast<int>(answer.result)));
+        devlink::trace("NFCFileRefOpen(%s) %s\n", path, std::strerror(static_cast<int>(answer.result)));
         return answer.result;
     }
     unsigned char handle[4] = {};
     if (const uint32_t error = receiveCheckedPayload(conn, answer, handle, sizeof handle))
         return error;
     if (answer.length < sizeof handle) {
-        std::printf("NFCPacket_Length_Error\n");
+        devlink::trace("NFCPacket_Length_Error\n");
         return DEVLINK_ERR_SHORT_PAYLOAD;
     }
     auto *file = static_cast<NFCFileRef *>(DevlinkMalloc(sizeof(NFCFileRef)));

@@ -3,6 +3,7 @@
 // requests do not take the connection's lock.
 
 #include "devlink/mediaop.h"
+#include "DevlinkTrace.h"
 #include "NetConnectionInternal.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ uint32_t list(NetConnection *conn, uint32_t command, MediaBean *head, uint32_t *
         return storedError(conn);
     PacketHeader answer;
     if (NetConnectionRecv(conn, &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer)) {
-        std::printf("NetConnectionRecv error in %s %d\n", operation, __LINE__);
+        devlink::trace("NetConnectionRecv error in %s %d\n", operation, __LINE__);
         return storedError(conn);
     }
     if (answer.magic != DEVICEWIRE_MAGIC)
@@ -55,7 +56,7 @@ uint32_t list(NetConnection *conn, uint32_t command, MediaBean *head, uint32_t *
     std::vector<unsigned char> listing;
     try {
         if (!receiveListing(conn, answer.length, listing)) {
-            std::printf("NetConnectionRecv error in %s %d\n", operation, __LINE__);
+            devlink::trace("NetConnectionRecv error in %s %d\n", operation, __LINE__);
             return DEVLINK_ERR_SHORT_PAYLOAD;
         }
     } catch (const std::bad_alloc &) {

@@ -1,6 +1,7 @@
 // Scan control channel: requests to the device-side scanner and the loop
 // that reads its notifications.
 #include "devlink/diskscan.h"
+#include "DevlinkTrace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,7 +55,7 @@ uint32_t controlRequest(NetConnection *conn, uint32_t command, const void *paylo
         if (NetConnectionSend(conn, packet.data(), packet.size(), 0) != static_cast<ssize_t>(packet.size())) {
             result = storedError(conn);
         } else if (NetConnectionRecv(conn, &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer)) {
-            std::printf("NetConnectionRecv error in %s %d\n", operation, __LINE__);
+            devlink::trace("NetConnectionRecv error in %s %d\n", operation, __LINE__);
             result = storedError(conn);
         } else if (answer.magic != DEVICEWIRE_MAGIC) {
             result = DEVLINK_ERR_BAD_MAGIC;
@@ -71,7 +72,7 @@ bool receiveHeader(NetConnection *conn, PacketHeader &header) {
 }
 
 void reportBrokenPayload(ScanContext &scan, int line) {
-    std::printf("NetConnectionRecv error in %s %d\n", "pthread_start", line);
+    devlink::trace("NetConnectionRecv error in %s %d\n", "pthread_start", line);
     if (scan.onError)
         scan.onError(static_cast<int>(kStreamBroken), scan.context);
 }
@@ -122,7 +123,7 @@ void notificationLoop(ScanContext &scan) {
                 return;
             }
             if (header.length >= kPathField)
-                std::printf("NDD: file path of %u bytes cut to %zu\n", header.length, sizeof path - 1);
+                devlink::trace("NDD: file path of %u bytes cut to %zu\n", header.length, sizeof path - 1);
             if (scan.onFile)
                 scan.onFile(path, scan.context);
             break;
@@ -134,7 +135,7 @@ void notificationLoop(ScanContext &scan) {
             break;
     }
     if (scan.done < scan.total) {
-        std::printf("Notification Ui with error:%d\n", static_cast<int>(kStreamBroken));
+        devlink::trace("Notification Ui with error:%d\n", static_cast<int>(kStreamBroken));
         if (scan.onError)
             scan.onError(static_cast<int>(kStreamBroken), scan.context);
     }

@@ -127,7 +127,7 @@ bool AnchorWindow::followingColumnsFit(int64_t anchor) const {
 
 int64_t AnchorWindow::nextCandidate(int64_t c) {
     const int64_t length = file_.length();
-    if (testEveryOffset) return c;
+    if (file_.options().everyOffset) return c;
     if (frontier_ < 0) frontier_ = c + nearest_;
     while (true) {
         while (pendingHead_ < pending_.size() && pending_[pendingHead_] < c) ++pendingHead_;

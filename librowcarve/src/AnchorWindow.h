@@ -31,12 +31,10 @@ public:
           farthest_(layout.headerLimit - (layout.columns - column)) {}
 
     // The first candidate from c on, in file order, or the file length when
-    // none is left. c must not decrease from call to call.
+    // none is left (every offset when the file's options say so). c must
+    // not decrease from call to call.
     int64_t nextCandidate(int64_t c);
 
-    // Tests set it to compare the carve with and without the skipping and
-    // the eight-at-a-time tails.
-    static inline bool testEveryOffset = false;
 
 private:
     int64_t find(int64_t from) const;

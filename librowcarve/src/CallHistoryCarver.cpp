@@ -1,6 +1,7 @@
 // Call-history carving: call-log rows in the common layout and in the
 // Samsung layouts.
 #include "AnchorWindow.h"
+#include "Carvers.h"
 #include "CarveParts.h"
 #include "DateTexts.h"
 #include "ResultArray.h"
@@ -117,7 +118,7 @@ void carveCallsRange(const FileImage &file, const CallVariant &variant, int64_t 
         if (variant.quickTest ? !(bytes[c] >= 13 && (bytes[c] & 1) && bytes[c + 1] == 5)
                               : !dateTypeAfter(bytes + c, at.date))
             continue;
-        if (!decodeColumnRun(bytes + c, layout, run)) continue;
+        if (!decodeColumnRun(bytes + c, layout, run, !file.options().everyOffset)) continue;
         const SqlCellTypeInfo &number = run.types[at.number];
         const SqlCellTypeInfo &duration = run.types[at.duration];
         const SqlCellTypeInfo &type = run.types[at.type];
@@ -186,13 +187,10 @@ void searchCallHistoryDeleteDataVersion5_0_to_after_samsung(const FileImage &fil
 }
 
 }  // namespace
-}  // namespace rowcarve
 
-using namespace rowcarve;
-
-extern "C" int searchCallHistoryDeleteData(double version, AndroidROM rom, const char *path,
-                                           CallHistoryInfo **records, int *count) {
-    return runSearch(path, records, count, [version, rom](const FileImage &file, CallHistoryInfo *array, int *n, TextArena &texts) {
+int searchCallHistory(const CarveOptions &options, double version, AndroidROM rom, const char *path,
+                      CallHistoryInfo **records, int *count) {
+    return runSearch(options, path, records, count, [version, rom](const FileImage &file, CallHistoryInfo *array, int *n, TextArena &texts) {
         if (!(version >= 4.0)) return;
         if (rom == ROM_SAMSUNG) {
             if (version <= 4.4) {
@@ -214,4 +212,11 @@ extern "C" int searchCallHistoryDeleteData(double version, AndroidROM rom, const
             searchCallHistoryDeleteDataVersion4(file, array, n, texts);
         }
     });
+}
+
+}  // namespace rowcarve
+
+extern "C" int searchCallHistoryDeleteData(double version, AndroidROM rom, const char *path, CallHistoryInfo **records,
+                          int *count) {
+    return rowcarve::searchCallHistory(rowcarve::CarveOptions{}, version, rom, path, records, count);
 }

@@ -8,12 +8,12 @@
 
 namespace rowcarve {
 
-std::vector<CarveParts::Range> CarveParts::split(int64_t first, int64_t length) {
+std::vector<CarveParts::Range> CarveParts::split(int64_t first, int64_t length, const CarveOptions &options) {
     const int64_t span = length - first;
-    const int64_t partBytes = minPartBytes > 0 ? minPartBytes : 1;
+    const int64_t partBytes = options.minPartBytes > 0 ? options.minPartBytes : 1;
     int64_t parts = span / partBytes;
     const unsigned cores = std::thread::hardware_concurrency();
-    const int64_t limit = maxParts > 0 ? maxParts : cores == 0 ? 1 : (cores < 8 ? cores : 8);
+    const int64_t limit = options.maxParts > 0 ? options.maxParts : cores == 0 ? 1 : (cores < 8 ? cores : 8);
     if (parts > limit) parts = limit;
     if (parts < 1 || span <= 0) parts = 1;
     std::vector<Range> ranges;

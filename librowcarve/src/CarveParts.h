@@ -18,20 +18,12 @@ namespace rowcarve {
 // belongs to exactly one part, and the parts' results are joined in file
 // order, so the outcome is the one a single pass gives.
 struct CarveParts {
-    // Files below twice this size are carved in one part. Tests lower it
-    // to compare the parted carve with the single pass.
-#ifdef ROWCARVE_FUZZ_RECORD_CAPACITY
-    static inline int64_t minPartBytes = 256;
-#else
-    static inline int64_t minPartBytes = int64_t{8} << 20;
-#endif
-    // At most this many parts; 0: one per processor, up to eight.
-    static inline int maxParts = 0;
     struct Range {
         int64_t begin, end;
     };
-    // [first, length) cut into consecutive ranges.
-    static std::vector<Range> split(int64_t first, int64_t length);
+    // [first, length) cut into consecutive ranges, as the options' part
+    // sizes say.
+    static std::vector<Range> split(int64_t first, int64_t length, const CarveOptions &options);
     // Runs work(i) for every part, on the carver's threads when there is
     // more than one (on the calling thread when none can be started), and
     // returns when all are done. work must not throw.
@@ -54,7 +46,7 @@ struct CarvedPart {
 template <typename Record, typename CarveRange>
 void carveInParts(const FileImage &file, int64_t first, size_t variants, Record *records, int *count,
                   TextArena &texts, CarveRange carveRange) {
-    const std::vector<CarveParts::Range> ranges = CarveParts::split(first, file.length());
+    const std::vector<CarveParts::Range> ranges = CarveParts::split(first, file.length(), file.options());
     std::vector<std::vector<CarvedPart<Record>>> parts(ranges.size());
     for (auto &perVariant : parts) perVariant = std::vector<CarvedPart<Record>>(variants);
     CarveParts::run(ranges.size(), [&](size_t i) {

@@ -1,6 +1,7 @@
 // Contact carving: rows of the contacts database's `data` table, folded into
 // one record per raw contact.
 #include "AnchorWindow.h"
+#include "Carvers.h"
 #include "CarveParts.h"
 #include "ResultArray.h"
 #include "SerialTypes.h"
@@ -135,7 +136,7 @@ void findDataValues(const FileImage &file, int64_t begin, int64_t end, std::vect
         if (!kDataRules.columns[kDataVersion].accepts(dataVersion) ||
             !kDataRules.columns[kData1].accepts(decodeSerialType(bytes + booleansAt + 3 + dataVersion.typeBytes)))
             continue;
-        if (!decodeColumnRun(bytes + c, layout, run)) continue;
+        if (!decodeColumnRun(bytes + c, layout, run, !file.options().everyOffset)) continue;
         const SqlCellTypeInfo &data1 = run.types[kData1];
         if (!file.holds(c + run.valueOffset[kData1], data1.contentSize)) continue;
         const int32_t mimetype = smallUnsignedValue(run.types[kMimetypeId], bytes + c + run.valueOffset[kMimetypeId], 0);
@@ -150,7 +151,7 @@ void findDataValues(const FileImage &file, int64_t begin, int64_t end, std::vect
 
 void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *records, int *count, TextArena &texts) {
     // The rows are found in parts; the fold takes them in file order.
-    const std::vector<CarveParts::Range> ranges = CarveParts::split(0, file.length());
+    const std::vector<CarveParts::Range> ranges = CarveParts::split(0, file.length(), file.options());
     std::vector<std::vector<DataValue>> found(ranges.size());
     CarveParts::run(ranges.size(), [&](size_t i) {
         try {
@@ -222,14 +223,18 @@ void searchContactDeleteDataVersion4V2(const FileImage &file, ContactInfo *recor
 }
 
 }  // namespace
-}  // namespace rowcarve
 
-using namespace rowcarve;
-
-extern "C" int searchContactDeleteData(double version, AndroidROM, const char *path, ContactInfo **records,
-                                       int *count) {
-    return runSearch(path, records, count, [version](const FileImage &file, ContactInfo *array, int *n, TextArena &texts) {
+int searchContacts(const CarveOptions &options, double version, AndroidROM, const char *path,
+                   ContactInfo **records, int *count) {
+    return runSearch(options, path, records, count, [version](const FileImage &file, ContactInfo *array, int *n, TextArena &texts) {
         // One variant serves every version from 4.0 on; the ROM plays no part.
         if (version >= 4.0) searchContactDeleteDataVersion4V2(file, array, n, texts);
     });
+}
+
+}  // namespace rowcarve
+
+extern "C" int searchContactDeleteData(double version, AndroidROM rom, const char *path, ContactInfo **records,
+                          int *count) {
+    return rowcarve::searchContacts(rowcarve::CarveOptions{}, version, rom, path, records, count);
 }

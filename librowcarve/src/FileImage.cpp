@@ -1,6 +1,7 @@
 #include "FileImage.h"
 
 #include "CarveParts.h"
+#include "Trace.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -68,9 +69,10 @@ unsigned char *mapFile(int fd, int64_t size, size_t &mapped) {
 
 }  // namespace
 
-bool FileImage::load(const char *path) {
+bool FileImage::load(const char *path, const CarveOptions &options) {
+    options_ = options;
     auto fail = [](const char *reason) {
-        std::fprintf(stderr, "open file error: %s\n", reason);
+        traceError("open file error: %s\n", reason);
         return false;
     };
     if (path == nullptr) return fail(std::strerror(EINVAL));
@@ -104,7 +106,7 @@ bool FileImage::readWhole(int fd, int64_t size) {
     if (bytes_ == nullptr) return false;
     // Large files are read in parts on threads, like the carve. A file that
     // shrinks while being read is carved as far as it was read whole.
-    const std::vector<CarveParts::Range> ranges = CarveParts::split(0, size);
+    const std::vector<CarveParts::Range> ranges = CarveParts::split(0, size, options_);
     std::vector<int64_t> readTo(ranges.size());
     CarveParts::run(ranges.size(), [&](size_t i) {
         int64_t at = ranges[i].begin;

@@ -2,6 +2,8 @@
 #ifndef ROWCARVE_FILE_IMAGE_H
 #define ROWCARVE_FILE_IMAGE_H
 
+#include "CarveOptions.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +24,12 @@ public:
 
     // Maps the file at path, a regular file or a block device. On failure
     // prints "open file error:" with the reason to stderr and returns false.
-    bool load(const char *path);
+    bool load(const char *path, const CarveOptions &options = CarveOptions{});
 
     const unsigned char *bytes() const { return bytes_; }
     int64_t length() const { return length_; }
+    // How the file is carved (given to load).
+    const CarveOptions &options() const { return options_; }
     // True when [offset, offset + size) lies within the file.
     bool holds(int64_t offset, int64_t size) const {
         return offset >= 0 && size >= 0 && offset <= length_ && size <= length_ - offset;
@@ -37,6 +41,7 @@ private:
     unsigned char *bytes_ = nullptr;
     size_t mapped_ = 0;
     int64_t length_ = 0;
+    CarveOptions options_;
 };
 
 // Anonymous memory of at least size bytes, zero-filled, on huge pages when

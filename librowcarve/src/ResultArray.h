@@ -39,10 +39,10 @@ bool appendRecord(Record *records, int *count, const Record &record) {
 // The steps every entry point shares: load the file, allocate the array,
 // store it, run the variants. 1 when the file cannot be opened or read.
 template <typename Record, typename Carve>
-int runSearch(const char *path, Record **records, int *count, Carve carve) {
+int runSearch(const CarveOptions &options, const char *path, Record **records, int *count, Carve carve) {
     if (records == nullptr || count == nullptr) return 1;
     FileImage image;
-    if (!image.load(path)) return 1;
+    if (!image.load(path, options)) return 1;
     auto *array = static_cast<Record *>(newResultArray(sizeof(Record)));
     if (array == nullptr) return 1;
     *records = array;

@@ -1,7 +1,5 @@
 #include "SerialTypes.h"
 
-#include "AnchorWindow.h"
-
 #include <cstring>
 
 namespace rowcarve {
@@ -90,7 +88,7 @@ inline bool eightPlainTypes(const unsigned char *at) {
 
 }  // namespace
 
-bool decodeColumnRun(const unsigned char *at, const ColumnLayout &layout, ColumnRun &run) {
+bool decodeColumnRun(const unsigned char *at, const ColumnLayout &layout, ColumnRun &run, bool eightAtATime) {
     const ColumnRule *rules = layout.rules;
     const int limit = layout.headerLimit;
     int64_t headerBytes = 0;
@@ -108,7 +106,6 @@ bool decodeColumnRun(const unsigned char *at, const ColumnLayout &layout, Column
         if (headerBytes > limit || !rules[k].accepts(type)) return false;
         run.types[k] = type;
     }
-    const bool eightAtATime = !AnchorWindow::testEveryOffset;
     while (k < layout.columns) {
         if (eightAtATime && layout.columns - k >= 8 && eightPlainTypes(at + headerBytes)) {
             headerBytes += 8;

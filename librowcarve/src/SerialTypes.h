@@ -128,8 +128,8 @@ private:
 // Decodes the layout's serial types from at, checking each against its
 // rule and the running typeBytes sum against the limit. False at the first
 // failure. Types and value offsets are kept for the columns before the
-// plain tail.
-bool decodeColumnRun(const unsigned char *at, const ColumnLayout &layout, ColumnRun &run);
+// plain tail. eightAtATime false decodes the plain tail type by type.
+bool decodeColumnRun(const unsigned char *at, const ColumnLayout &layout, ColumnRun &run, bool eightAtATime = true);
 // The sum of the content sizes of a run's columns (a decoded run only).
 int64_t sumOfContentSizes(const unsigned char *at, int columns);
 

@@ -1,6 +1,7 @@
 // Message carving: rows of the `sms` table, with bodies reassembled from
 // their overflow pages.
 #include "AnchorWindow.h"
+#include "Carvers.h"
 #include "CarveParts.h"
 #include "DateTexts.h"
 #include "OverflowChains.h"
@@ -134,7 +135,7 @@ void carveSmsRange(const FileImage &file, const std::vector<SmsVariant> &variant
         if (!passesQuickTest(bytes + c)) continue;
         for (size_t v = 0; v < variants.size(); ++v) {
             CarvedPart<SmsInfo> &part = parts[v];
-            if (part.full() || !decodeColumnRun(bytes + c, *layouts[v], run)) continue;
+            if (part.full() || !decodeColumnRun(bytes + c, *layouts[v], run, !file.options().everyOffset)) continue;
             const SqlCellTypeInfo &address = run.types[kAddress];
             const SqlCellTypeInfo &body = run.types[kBody];
             const int64_t addressAt = c + run.valueOffset[kAddress];
@@ -182,13 +183,10 @@ void carveSms(const FileImage &file, const std::vector<SmsVariant> &variants, Sm
 }
 
 }  // namespace
-}  // namespace rowcarve
 
-using namespace rowcarve;
-
-extern "C" int searchSmsDeleteData(double version, AndroidROM rom, const char *path, SmsInfo **records,
-                                   int *count) {
-    return runSearch(path, records, count, [version, rom](const FileImage &file, SmsInfo *array, int *n, TextArena &texts) {
+int searchSms(const CarveOptions &options, double version, AndroidROM rom, const char *path,
+              SmsInfo **records, int *count) {
+    return runSearch(options, path, records, count, [version, rom](const FileImage &file, SmsInfo *array, int *n, TextArena &texts) {
         if (!(version >= 4.0)) return;
         if (rom == ROM_SAMSUNG)
             carveSms(file, {version < 5.0 ? kVersion4Samsung : kVersion5ToAfterSamsung, kVersion4Emotion}, array, n, texts);
@@ -197,4 +195,11 @@ extern "C" int searchSmsDeleteData(double version, AndroidROM rom, const char *p
         else
             carveSms(file, {kVersion4V2}, array, n, texts);
     });
+}
+
+}  // namespace rowcarve
+
+extern "C" int searchSmsDeleteData(double version, AndroidROM rom, const char *path, SmsInfo **records,
+                          int *count) {
+    return rowcarve::searchSms(rowcarve::CarveOptions{}, version, rom, path, records, count);
 }
