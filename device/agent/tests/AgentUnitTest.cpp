@@ -599,8 +599,9 @@ TEST(RequestHandlerTest, AWriteIsWrittenInPiecesAsItArrives) {
         for (size_t i = 0; i < written.size() && same; ++i)
             same = static_cast<unsigned char>(written[i]) == WriteDataStream::patternByte(i);
         EXPECT_TRUE(same) << c.what;
-        if (got.size() == 2)
+        if (got.size() == 2) {
             EXPECT_EQ(got[1].first.result, 0u);
+        }
     }
 }
 
