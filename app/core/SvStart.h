@@ -3,7 +3,8 @@
 
 /* What every program of the application does once its QCoreApplication
  * (or QGuiApplication) exists: analyses reach the main thread through the
- * main queue, and the language is chosen. */
+ * main queue, the device libraries' diagnostics go into the application
+ * log, and the language is chosen. */
 
 #include "SvExport.h"
 

@@ -3,8 +3,9 @@
 
 namespace dbsift {
 
-AnalysisPtr AnalysisFactory::CreateAnalysisObj(int type, int androidRomType, double androidVersion) {
-    AnalysisPtr analysis;
+AnalysisPtr AnalysisFactory::CreateAnalysisObj(int type, int androidRomType, double androidVersion,
+                                               const AnalysisOptions &options) {
+    std::shared_ptr<AnalysisBridge> analysis;
     switch (type) {
     case kAnalysisCalls: analysis = std::make_shared<CallAnalysis>(); break;
     case kAnalysisContacts: analysis = std::make_shared<ContactAnalysis>(); break;
@@ -14,6 +15,7 @@ AnalysisPtr AnalysisFactory::CreateAnalysisObj(int type, int androidRomType, dou
     }
     analysis->setAndroidRomType(androidRomType);
     analysis->setAndroidVersion(androidVersion);
+    analysis->setOptions(options);
     return analysis;
 }
 

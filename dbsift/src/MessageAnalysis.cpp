@@ -41,6 +41,7 @@ int MessageAnalysis::ExplainGenre(int64_t type) {
 }
 
 void MessageAnalysis::AnalysisPrepare() {
+    contactAnalysis_->setOptions(options());  // the same carver for the inner analysis
     contactAnalysis_->parse(extfiles(), nullptr, {});
     while (contactAnalysis_->isAnalysing()) {
         if (isCancelled()) contactAnalysis_->cancelAnalysis();

@@ -48,6 +48,17 @@ void AnalysisBridge::parse(const PathList &files, CallbackPtr callback, const Pa
     stateChanged_.wait(lock, [this] { return started_ || finished_; });
 }
 
+const CarverFunctions &AnalysisBridge::carver() const {
+    return options_.carver != nullptr ? *options_.carver : rowcarveFunctions();
+}
+
+void AnalysisBridge::dispatchToMain(MainThreadTask task) const {
+    if (options_.mainThread)
+        options_.mainThread(std::move(task));
+    else
+        dispatchToInstalledMain(std::move(task));
+}
+
 void AnalysisBridge::threadFun() {
     {
         std::lock_guard guard(stateLock_);

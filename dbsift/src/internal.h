@@ -17,7 +17,8 @@ std::vector<std::string> sqlTexts(const std::string &section, const std::string 
 // Where the resource is read from (for diagnostics).
 std::string sqlResourcePath();
 
-const CarverFunctions &carver();
+// librowcarve's entry points.
+const CarverFunctions &rowcarveFunctions();
 
 bool isValidUtf8(const char *text);
 // text when it is valid UTF-8, else nullopt.
@@ -32,8 +33,9 @@ const char *columnValue(int count, char **values, char **columns, const char *na
 int64_t toInt64(const char *text);
 // True when path names an existing file (not a folder).
 bool isExistingFile(const std::string &path);
-// Queues task on the main thread through the installed dispatcher.
-void dispatchToMain(MainThreadTask task);
+// Queues task on the main thread through the installed dispatcher (the
+// calling thread runs it when none is installed).
+void dispatchToInstalledMain(MainThreadTask task);
 
 }  // namespace dbsift
 

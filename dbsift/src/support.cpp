@@ -83,10 +83,6 @@ MainThreadDispatcher &installedDispatcher() {
     return dispatcher;
 }
 
-const CarverFunctions kRowcarve = {searchContactDeleteData, freeContactAnalysisData,
-                                   searchCallHistoryDeleteData, freeCallHistoryAnalysisData,
-                                   searchSmsDeleteData, freeSmsAnalysisData};
-std::atomic<const CarverFunctions *> installedCarver{&kRowcarve};
 }  // namespace
 
 void setMainThreadDispatcher(MainThreadDispatcher dispatcher) {
@@ -94,7 +90,7 @@ void setMainThreadDispatcher(MainThreadDispatcher dispatcher) {
     installedDispatcher() = std::move(dispatcher);
 }
 
-void dispatchToMain(MainThreadTask task) {
+void dispatchToInstalledMain(MainThreadTask task) {
     MainThreadDispatcher dispatcher;
     {
         std::lock_guard guard(dispatcherLock);
@@ -106,10 +102,11 @@ void dispatchToMain(MainThreadTask task) {
         task();
 }
 
-void setCarverFunctions(const CarverFunctions *functions) {
-    installedCarver = functions ? functions : &kRowcarve;
+const CarverFunctions &rowcarveFunctions() {
+    static const CarverFunctions functions = {searchContactDeleteData,     freeContactAnalysisData,
+                                              searchCallHistoryDeleteData, freeCallHistoryAnalysisData,
+                                              searchSmsDeleteData,         freeSmsAnalysisData};
+    return functions;
 }
-
-const CarverFunctions &carver() { return *installedCarver.load(); }
 
 }  // namespace dbsift

@@ -119,12 +119,13 @@ std::shared_ptr<RecordingCallback> run(const AnalysisPtr &analysis, const PathLi
                                        const PathList &extra = {},
                                        std::shared_ptr<RecordingCallback> callback = nullptr);
 
-// Replaces the carver for the lifetime of the object.
-class CarverSeam {
-public:
-    explicit CarverSeam(const CarverFunctions &functions) { setCarverFunctions(&functions); }
-    ~CarverSeam() { setCarverFunctions(nullptr); }
-};
+// Options that give an analysis these carver entry points (which must
+// outlive it).
+inline AnalysisOptions withCarver(const CarverFunctions &functions) {
+    AnalysisOptions options;
+    options.carver = &functions;
+    return options;
+}
 
 // librowcarve's own entry points, to replace one of them.
 inline CarverFunctions carverDefaults() {

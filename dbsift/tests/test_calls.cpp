@@ -186,11 +186,10 @@ TEST(CallDeleted, CarvedRecordsBecomeChunks) {
     CarverFunctions functions = carverDefaults();
     functions.searchCallHistory = FakeCalls::search;
     functions.freeCallHistory = FakeCalls::release;
-    CarverSeam seam(functions);
     TempDir dir;
     const std::string db = dir.path("calllog.db");
     execSql(db, "CREATE TABLE t (x);");
-    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0), {db});
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0, withCarver(functions)), {db});
     auto deleted = distinctChunks<callChunk>(callback->received(), true);
     ASSERT_EQ(deleted.size(), 3u);
     EXPECT_EQ(deleted[0]->number, "+8613812345678");  // no EraseArea for carved numbers

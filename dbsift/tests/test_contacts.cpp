@@ -186,11 +186,10 @@ TEST(ContactDeleted, CarvedRecordsBecomeChunksAsTheyAre) {
     CarverFunctions functions = carverDefaults();
     functions.searchContact = FakeContacts::search;
     functions.freeContact = FakeContacts::release;
-    CarverSeam seam(functions);
     TempDir dir;
     const std::string db = dir.path("contacts2.db");
     execSql(db, "CREATE TABLE t (x);");
-    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0), {db});
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0, withCarver(functions)), {db});
     auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
     ASSERT_EQ(deleted.size(), 3u);
     expectContact(deleted[0], {"Ann$& @Anna", {{"a@b.c", kAddressEmail}, {"+8613800000000$& @555", kAddressPhone}}});

@@ -100,11 +100,10 @@ TEST(Rom, ValuesOutsideTheRangeReachTheCarverAs17) {
     } cases[] = {{30, ROM_OTHER}, {-1, ROM_OTHER}, {17, ROM_OTHER}, {14, ROM_SAMSUNG}, {0, ROM_XIAOMI},
                  {2, ROM_HUAWEI}, {16, static_cast<AndroidROM>(16)}};
     auto functions = CarverLog::functions();
-    CarverSeam seam(functions);
     for (int type : {0, 1, 2}) {
         for (const auto &c : cases) {
             CarverLog::roms.clear();
-            auto analysis = AnalysisFactory::CreateAnalysisObj(type, c.given, 4.4);
+            auto analysis = AnalysisFactory::CreateAnalysisObj(type, c.given, 4.4, withCarver(functions));
             run(analysis, {file});
             ASSERT_EQ(CarverLog::roms.size(), 1u) << "type " << type;
             EXPECT_EQ(CarverLog::roms[0], c.carved) << "type " << type << " rom " << c.given;
@@ -200,8 +199,7 @@ TEST(Cancel, DuringTheRowQueriesStopsAndSkipsTheDeletedPass) {
     TempDir dir;
     const std::string db = callsDb(dir, 50);
     auto functions = CarverLog::functions();
-    CarverSeam seam(functions);
-    auto analysis = AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0);
+    auto analysis = AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0, withCarver(functions));
     auto callback = std::make_shared<RecordingCallback>();
     callback->onEachReceive = [&analysis] { analysis->cancelAnalysis(); };
     run(analysis, {db, db}, {}, callback);
@@ -368,8 +366,7 @@ TEST(Files, SqlSeesTheCommittedRowsAndThePulledFilesStayAsPulled) {
 
         const TemporaryDirectory temporary(dir.path("tmp"));
         auto functions = CarverBytes::functions();
-        CarverSeam seam(functions);
-        auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0), {pulled});
+        auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, 17, 6.0, withCarver(functions)), {pulled});
         std::vector<std::string> numbers;
         for (const auto &call : distinctChunks<callChunk>(callback->received(), false)) numbers.push_back(call->number.value_or(""));
         EXPECT_EQ(numbers, (std::vector<std::string>{"5551", "5552"}));

@@ -168,7 +168,6 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
     CarverFunctions functions = carverDefaults();
     functions.searchSms = FakeSms::search;
     functions.freeSms = FakeSms::release;
-    CarverSeam seam(functions);
     TempDir dir;
     const std::string sms = dir.path("mmssms.db");
     execSql(sms, "CREATE TABLE t (x);");
@@ -176,7 +175,7 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
     callback->keep = [](const ChunkPtr &chunk) {
         return std::dynamic_pointer_cast<MessageChunk>(chunk)->msgContext(0) != "drop me";
     };
-    auto analysis = AnalysisFactory::CreateAnalysisObj(kAnalysisMessages, 17, 6.0);
+    auto analysis = AnalysisFactory::CreateAnalysisObj(kAnalysisMessages, 17, 6.0, withCarver(functions));
     run(analysis, {sms}, {}, callback);
 
     // every probe holds one message, under the conversation's number

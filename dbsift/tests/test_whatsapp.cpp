@@ -221,12 +221,11 @@ TEST(WhatsappDeleted, NoDeletedPass) {
     functions.searchSms = Counter::sms;
     functions.searchContact = Counter::contact;
     functions.searchCallHistory = Counter::call;
-    CarverSeam seam(functions);
     TempDir dir;
     const std::string store = dir.path("msgstore.db");
     fillLegacy(store);
     deleteRows(store, "DELETE FROM messages WHERE key_id = 'A3';");
-    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 10.0), {store}, {waDb(dir)});
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 10.0, withCarver(functions)), {store}, {waDb(dir)});
     EXPECT_EQ(Counter::calls, 0);
     EXPECT_TRUE(distinctChunks<MessageChunk>(callback->received(), true).empty());
 }

@@ -1,6 +1,7 @@
 // File, package and port commands on one phone.
 
 #include "DevlinkInternal.h"
+#include "DevlinkTrace.h"
 #include "DevlinkParse.h"
 #include "devlink/adb.h"
 #include "devlink/memory.h"
@@ -129,7 +130,7 @@ int AdbInstallPackage(const char *serial, const char *packageFile) {
     if (serial == nullptr || packageFile == nullptr || !IsSafeHostPath(packageFile)) return -1;
     char command[DEVLINK_CMD_SIZE];
     if (!FormatCommand(command, sizeof command, " -s %s install -r \"%s\"", serial, packageFile)) return -1;
-    std::printf("%s\n", command);
+    devlink::trace("%s\n", command);
     return InstallResult(RunTask(command));
 }
 

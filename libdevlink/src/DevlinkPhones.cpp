@@ -1,6 +1,7 @@
 // Phones adb lists and the three properties the rest of the system needs.
 
 #include "DevlinkInternal.h"
+#include "DevlinkTrace.h"
 #include "DevlinkParse.h"
 #include "devlink/adb.h"
 #include "devlink/memory.h"
@@ -60,11 +61,11 @@ int AdbGetPhoneList(AndBaseInfo **list, int *count) {
         CopySerial(phones[i].serial, record);
         if (!phones[i].authorized) {
             record.authorized = 0;
-            std::printf("未授权\n");
+            devlink::trace("未授权\n");
             continue;
         }
         record.authorized = 1;
-        std::printf("已授权\n");
+        devlink::trace("已授权\n");
         FillProperties(record);
     }
     *list = records;
@@ -74,7 +75,7 @@ int AdbGetPhoneList(AndBaseInfo **list, int *count) {
 
 int AdbGetPhoneCount(void) {
     std::string output = RunListing(DEVLINK_OUTPUT_SIZE);
-    std::printf("PhoneList:%s\n", output.c_str());
+    devlink::trace("PhoneList:%s\n", output.c_str());
     if (!IsValidListing(output)) return 0;
     return static_cast<int>(WalkListing(output).size());
 }
@@ -96,12 +97,12 @@ int AdbRereshDevInfo(AndBaseInfo *info) {
             info->authorized = 0;
             continue;
         }
-        std::printf("检测授权成功\n");
+        devlink::trace("检测授权成功\n");
         info->authorized = 1;
         FillProperties(*info);
     }
     if (!found) info->present = 0;
-    std::printf("%s out...\n", "AdbRereshDevInfo");
+    devlink::trace("%s out...\n", "AdbRereshDevInfo");
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // adb lock, collecting a child's output, safe pipe writes, bounded copies.
 
 #include "DevlinkInternal.h"
+#include "DevlinkTrace.h"
 #include "devlink/adb.h"
 
 #include <fcntl.h>
@@ -31,7 +32,7 @@ std::string BundledAdbPath() {
     char program[4096];
     ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
     if (length < 0) {
-        std::printf("readlink /proc/self/exe failed: %s\n", std::strerror(errno));
+        devlink::trace("readlink /proc/self/exe failed: %s\n", std::strerror(errno));
         length = 0;
     }
     program[length] = '\0';
@@ -62,13 +63,13 @@ void SetAdbPathForTesting(const std::string &path) {
 bool EnsureExecutable(const std::string &path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-        std::printf("File %s was not found!\n", path.c_str());
+        devlink::trace("File %s was not found!\n", path.c_str());
         return false;
     }
     if (access(path.c_str(), X_OK) == 0) return true;
     chmod(path.c_str(), (info.st_mode & 07777) | 0111);
     if (access(path.c_str(), X_OK) == 0) return true;
-    std::printf("File %s is not excutable!\n", path.c_str());
+    devlink::trace("File %s is not excutable!\n", path.c_str());
     return false;
 }
 

@@ -2,6 +2,7 @@
 // commands built directly on them.
 
 #include "DevlinkInternal.h"
+#include "DevlinkTrace.h"
 #include "ocCommand.h"
 #include "devlink/adb.h"
 #include "devlink/log.h"
@@ -87,7 +88,7 @@ pid_t SpawnAdb(const std::vector<std::string> &arguments, int stdinFd, int stdou
 int RunForkRunner(const char *command, char *output, size_t outputSize, bool waitExit) {
     std::string adbPath = GetAdbPath();
     int ends[2] = {-1, -1};
-    if (pipe2(ends, O_CLOEXEC) != 0) std::printf("pipe faile:%s ", std::strerror(errno));
+    if (pipe2(ends, O_CLOEXEC) != 0) devlink::trace("pipe faile:%s ", std::strerror(errno));
     std::vector<std::string> arguments = SplitCommandLine(command != nullptr ? command : "");
 
     size_t used = 0;
@@ -151,7 +152,7 @@ int AdbRootShell(const char *serial, const char *script, char *output, size_t ou
     std::lock_guard<std::mutex> lock(adb_mutex);
     int fromShell[2] = {-1, -1}, toShell[2] = {-1, -1};
     if (pipe2(fromShell, O_CLOEXEC) != 0 || pipe2(toShell, O_CLOEXEC) != 0) {
-        std::printf("pipe faile:%d ", errno);
+        devlink::trace("pipe faile:%d ", errno);
         for (int fd : {fromShell[0], fromShell[1], toShell[0], toShell[1]})
             if (fd >= 0) close(fd);
         return 0;

@@ -1,4 +1,5 @@
 #include "devlink/netlink.h"
+#include "DevlinkTrace.h"
 #include "devlink/memory.h"
 #include "NetConnectionInternal.h"
 
@@ -141,7 +142,7 @@ ssize_t transfer(NetConnection *conn, void *bytes, size_t count, int flags, Dire
     }
     const int stored = err != 0 ? err : EINVAL; // 22: peer closed, no system error
     devlink::setConnectionError(conn, static_cast<uint32_t>(stored));
-    std::printf(direction == Direction::Send ? "NetConnectionSend:%d/%d(%s)\n" : "NetConnectionRecv:%d/%d(%s)\n",
+    devlink::trace(direction == Direction::Send ? "NetConnectionSend:%d/%d(%s)\n" : "NetConnectionRecv:%d/%d(%s)\n",
                 static_cast<int>(done), static_cast<int>(count), std::strerror(stored));
     return static_cast<ssize_t>(done);
 }
@@ -213,7 +214,7 @@ NetConnection *NetConnectionOpen(const char *host, uint16_t port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     if (inet_pton(AF_INET, host, &address.sin_addr) != 1) {
-        std::printf("inet_pton: %s\n", std::strerror(errno != 0 ? errno : EINVAL));
+        devlink::trace("inet_pton: %s\n", std::strerror(errno != 0 ? errno : EINVAL));
         return fail(fd);
     }
     int rc;
@@ -221,7 +222,7 @@ NetConnection *NetConnectionOpen(const char *host, uint16_t port) {
         rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        std::printf("connect: %s\n", std::strerror(errno));
+        devlink::trace("connect: %s\n", std::strerror(errno));
         return fail(fd);
     }
 

@@ -4,9 +4,20 @@
 // Helpers shared by the agent link's units inside libdevlink (not exported).
 
 #include "devlink/netlink.h"
+#include "devicewire/devicewire.h"
 
 #include <cstddef>
 #include <cstdint>
+
+// The exported header is the shared wire header, field for field.
+static_assert(sizeof(PacketHeader) == sizeof(DeviceWireHeader));
+static_assert(offsetof(PacketHeader, magic) == offsetof(DeviceWireHeader, magic));
+static_assert(offsetof(PacketHeader, length) == offsetof(DeviceWireHeader, length));
+static_assert(offsetof(PacketHeader, command) == offsetof(DeviceWireHeader, command));
+static_assert(offsetof(PacketHeader, crc) == offsetof(DeviceWireHeader, crc));
+static_assert(offsetof(PacketHeader, result) == offsetof(DeviceWireHeader, result));
+static_assert(DEVLINK_FILE_PORT == DEVICEWIRE_FILE_PORT && DEVLINK_MEDIA_PORT == DEVICEWIRE_MEDIA_PORT &&
+              DEVLINK_SCAN_PORT == DEVICEWIRE_SCAN_PORT && DEVLINK_NOTIFY_PORT == DEVICEWIRE_NOTIFY_PORT);
 
 namespace devlink {
 
@@ -18,7 +29,7 @@ void setConnectionError(NetConnection *conn, uint32_t error);
 // Makes a request header: magic set, result 0.
 inline PacketHeader makeRequestHeader(uint32_t command, uint32_t length, uint32_t crc) {
     PacketHeader header{};
-    header.magic = DEVLINK_PACKET_MAGIC;
+    header.magic = DEVICEWIRE_MAGIC;
     header.length = length;
     header.command = command;
     header.crc = crc;
@@ -35,9 +46,8 @@ bool receivePayload(NetConnection *conn, uint64_t length, void *keep, size_t kee
 
 // Little-endian field writers and readers for payloads.
 inline unsigned char *putU32(unsigned char *out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        *out++ = static_cast<unsigned char>(value >> (8 * i));
-    return out;
+    devicewire_put_u32(out, value);
+    return out + 4;
 }
 inline unsigned char *putI64(unsigned char *out, int64_t value) {
     const auto bits = static_cast<uint64_t>(value);
@@ -45,12 +55,7 @@ inline unsigned char *putI64(unsigned char *out, int64_t value) {
         *out++ = static_cast<unsigned char>(bits >> (8 * i));
     return out;
 }
-inline uint32_t getU32(const unsigned char *in) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | in[i];
-    return value;
-}
+inline uint32_t getU32(const unsigned char *in) { return devicewire_get_u32(in); }
 inline int64_t getI64(const unsigned char *in) {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i)

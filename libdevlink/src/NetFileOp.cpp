@@ -2,6 +2,7 @@
 // on phone files, each one request and its answer under the connection's lock.
 
 #include "devlink/fileop.h"
+#include "DevlinkTrace.h"
 #include "devlink/memory.h"
 #include "NetConnectionInternal.h"
 
@@ -49,10 +50,10 @@ bool sendRequest(NetConnection *conn, uint32_t command, const void *payload, uin
 // because a stream out of step cannot be trusted again).
 uint32_t receiveAnswerHeader(NetConnection *conn, PacketHeader *answer, const char *operation, int line) {
     if (NetConnectionRecv(conn, answer, sizeof *answer, 0) != static_cast<ssize_t>(sizeof *answer)) {
-        std::printf("NetConnectionRecv error in %s %d\n", operation, line);
+        devlink::trace("NetConnectionRecv error in %s %d\n", operation, line);
         return storedError(conn);
     }
-    if (answer->magic != DEVLINK_PACKET_MAGIC) {
+    if (answer->magic != DEVICEWIRE_MAGIC) {
         setConnectionError(conn, DEVLINK_ERR_BAD_MAGIC);
         return DEVLINK_ERR_BAD_MAGIC;
     }
@@ -66,11 +67,11 @@ uint32_t receiveCheckedPayload(NetConnection *conn, const PacketHeader &answer, 
     uint32_t crc = 0;
     const size_t kept = answer.length < keepSize ? answer.length : keepSize;
     if (!devlink::receivePayload(conn, answer.length, keep, kept, &crc)) {
-        std::printf("NFCPacket_Length_Error\n");
+        devlink::trace("NFCPacket_Length_Error\n");
         return DEVLINK_ERR_SHORT_PAYLOAD;
     }
     if (crc != answer.crc) {
-        std::printf("NFCPacket_CRC32_Error\n");
+        devlink::trace("NFCPacket_CRC32_Error\n");
         return DEVLINK_ERR_BAD_CRC;
     }
     return 0;
@@ -87,7 +88,7 @@ uint32_t tell(NetConnection *conn, const NFCFileRef *file, int64_t *position) {
         return error;
     unsigned char payload[4];
     devlink::putU32(payload, file->handle);
-    if (!sendRequest(conn, DEVLINK_CMD_FILE_TELL, payload, sizeof payload, true))
+    if (!sendRequest(conn, DEVICEWIRE_FILE_TELL, payload, sizeof payload, true))
         return storedError(conn);
     PacketHeader answer;
     if (const uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefTell", __LINE__))
@@ -119,21 +120,21 @@ uint32_t NFCFileRefOpen(NetConnection *conn, const char *path, const char *mode,
     std::vector<unsigned char> payload(pathLength + 1 + modeLength + 1, 0);
     std::memcpy(payload.data(), path, pathLength);
     std::memcpy(payload.data() + pathLength + 1, mode, modeLength);
-    if (!sendRequest(conn, DEVLINK_CMD_FILE_OPEN, payload.data(), static_cast<uint32_t>(payload.size()), true))
+    if (!sendRequest(conn, DEVICEWIRE_FILE_OPEN, payload.data(), static_cast<uint32_t>(payload.size()), true))
         return storedError(conn);
 
     PacketHeader answer;
     if (const uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefOpen", __LINE__))
         return error;
     if (answer.result != 0) {
-        std::printf("NFCFileRefOpen(%s) %s\n", path, std::strerror(static_cast<int>(answer.result)));
+        devlink::trace("NFCFileRefOpen(%s) %s\n", path, std::strerror(static_cast<int>(answer.result)));
         return answer.result;
     }
     unsigned char handle[4] = {};
     if (const uint32_t error = receiveCheckedPayload(conn, answer, handle, sizeof handle))
         return error;
     if (answer.length < sizeof handle) {
-        std::printf("NFCPacket_Length_Error\n");
+        devlink::trace("NFCPacket_Length_Error\n");
         return DEVLINK_ERR_SHORT_PAYLOAD;
     }
     auto *file = static_cast<NFCFileRef *>(DevlinkMalloc(sizeof(NFCFileRef)));
@@ -154,7 +155,7 @@ uint32_t NFCFileRefRead(NetConnection *conn, NFCFileRef *file, void *buffer, uin
 
     unsigned char payload[16];
     packHandleValueWord(payload, file->handle, file->position, *count);
-    if (!sendRequest(conn, DEVLINK_CMD_FILE_READ, payload, sizeof payload, false))
+    if (!sendRequest(conn, DEVICEWIRE_FILE_READ, payload, sizeof payload, false))
         return storedError(conn);
 
     PacketHeader answer;
@@ -185,7 +186,7 @@ uint32_t NFCFileRefWrite(NetConnection *conn, NFCFileRef *file, const void *byte
         return error;
 
     unsigned char head[sizeof(PacketHeader) + 16];
-    const PacketHeader header = devlink::makeRequestHeader(DEVLINK_CMD_FILE_WRITE, 16u + count, 0);
+    const PacketHeader header = devlink::makeRequestHeader(DEVICEWIRE_FILE_WRITE, 16u + count, 0);
     std::memcpy(head, &header, sizeof header);
     packHandleValueWord(head + sizeof header, file->handle, file->position, count);
     if (NetConnectionSend(conn, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head))
@@ -217,7 +218,7 @@ uint32_t NFCFileRefSeek(NetConnection *conn, NFCFileRef *file, int64_t offset, u
             return error;
         unsigned char payload[16];
         packHandleValueWord(payload, file->handle, offset, origin);
-        if (!sendRequest(conn, DEVLINK_CMD_FILE_SEEK, payload, sizeof payload, true))
+        if (!sendRequest(conn, DEVICEWIRE_FILE_SEEK, payload, sizeof payload, true))
             return storedError(conn);
         PacketHeader answer;
         if (const uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefSeek", __LINE__))
@@ -248,7 +249,7 @@ uint32_t NFCFileRefClose(NetConnection *conn, NFCFileRef *file) {
             unsigned char payload[4];
             devlink::putU32(payload, file->handle);
             PacketHeader answer;
-            if (!sendRequest(conn, DEVLINK_CMD_FILE_CLOSE, payload, sizeof payload, true))
+            if (!sendRequest(conn, DEVICEWIRE_FILE_CLOSE, payload, sizeof payload, true))
                 result = storedError(conn);
             else if (uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefClose", __LINE__))
                 result = error;

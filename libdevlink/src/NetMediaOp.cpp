@@ -3,6 +3,7 @@
 // requests do not take the connection's lock.
 
 #include "devlink/mediaop.h"
+#include "DevlinkTrace.h"
 #include "NetConnectionInternal.h"
 
 #include <algorithm>
@@ -45,17 +46,17 @@ uint32_t list(NetConnection *conn, uint32_t command, MediaBean *head, uint32_t *
         return storedError(conn);
     PacketHeader answer;
     if (NetConnectionRecv(conn, &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer)) {
-        std::printf("NetConnectionRecv error in %s %d\n", operation, __LINE__);
+        devlink::trace("NetConnectionRecv error in %s %d\n", operation, __LINE__);
         return storedError(conn);
     }
-    if (answer.magic != DEVLINK_PACKET_MAGIC)
+    if (answer.magic != DEVICEWIRE_MAGIC)
         return DEVLINK_ERR_BAD_MAGIC;
     if (answer.result != 0)
         return answer.result;
     std::vector<unsigned char> listing;
     try {
         if (!receiveListing(conn, answer.length, listing)) {
-            std::printf("NetConnectionRecv error in %s %d\n", operation, __LINE__);
+            devlink::trace("NetConnectionRecv error in %s %d\n", operation, __LINE__);
             return DEVLINK_ERR_SHORT_PAYLOAD;
         }
     } catch (const std::bad_alloc &) {
@@ -80,7 +81,7 @@ uint32_t changeIndex(NetConnection *conn, uint32_t command, const char *path) {
     PacketHeader answer;
     if (NetConnectionRecv(conn, &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer))
         return storedError(conn);
-    if (answer.magic != DEVLINK_PACKET_MAGIC)
+    if (answer.magic != DEVICEWIRE_MAGIC)
         return DEVLINK_ERR_BAD_MAGIC;
     return answer.result;
 }
@@ -88,18 +89,18 @@ uint32_t changeIndex(NetConnection *conn, uint32_t command, const char *path) {
 } // namespace
 
 uint32_t NMCListImages(NetConnection *conn, MediaBean *head, uint32_t *count) {
-    return list(conn, DEVLINK_CMD_IMAGE_LIST, head, count, "NMCListImages");
+    return list(conn, DEVICEWIRE_IMAGE_LIST, head, count, "NMCListImages");
 }
 uint32_t NMCListMusics(NetConnection *conn, MediaBean *head, uint32_t *count) {
-    return list(conn, DEVLINK_CMD_MUSIC_LIST, head, count, "NMCListMusics");
+    return list(conn, DEVICEWIRE_MUSIC_LIST, head, count, "NMCListMusics");
 }
 uint32_t NMCListVideo(NetConnection *conn, MediaBean *head, uint32_t *count) {
-    return list(conn, DEVLINK_CMD_VIDEO_LIST, head, count, "NMCListVideo");
+    return list(conn, DEVICEWIRE_VIDEO_LIST, head, count, "NMCListVideo");
 }
 
-uint32_t NMCAddImage(NetConnection *conn, const char *path) { return changeIndex(conn, DEVLINK_CMD_IMAGE_ADD, path); }
-uint32_t NMCAddMusic(NetConnection *conn, const char *path) { return changeIndex(conn, DEVLINK_CMD_MUSIC_ADD, path); }
-uint32_t NMCAddIVideo(NetConnection *conn, const char *path) { return changeIndex(conn, DEVLINK_CMD_VIDEO_ADD, path); }
-uint32_t NMCDelImage(NetConnection *conn, const char *path) { return changeIndex(conn, DEVLINK_CMD_IMAGE_DELETE, path); }
-uint32_t NMCDelMusic(NetConnection *conn, const char *path) { return changeIndex(conn, DEVLINK_CMD_MUSIC_DELETE, path); }
-uint32_t NMCDelIVideo(NetConnection *conn, const char *path) { return changeIndex(conn, DEVLINK_CMD_VIDEO_DELETE, path); }
+uint32_t NMCAddImage(NetConnection *conn, const char *path) { return changeIndex(conn, DEVICEWIRE_IMAGE_ADD, path); }
+uint32_t NMCAddMusic(NetConnection *conn, const char *path) { return changeIndex(conn, DEVICEWIRE_MUSIC_ADD, path); }
+uint32_t NMCAddIVideo(NetConnection *conn, const char *path) { return changeIndex(conn, DEVICEWIRE_VIDEO_ADD, path); }
+uint32_t NMCDelImage(NetConnection *conn, const char *path) { return changeIndex(conn, DEVICEWIRE_IMAGE_DELETE, path); }
+uint32_t NMCDelMusic(NetConnection *conn, const char *path) { return changeIndex(conn, DEVICEWIRE_MUSIC_DELETE, path); }
+uint32_t NMCDelIVideo(NetConnection *conn, const char *path) { return changeIndex(conn, DEVICEWIRE_VIDEO_DELETE, path); }

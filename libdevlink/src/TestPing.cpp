@@ -4,7 +4,7 @@
 #include <cstring>
 
 int TestPing(NetConnection *conn) {
-    const PacketHeader ping = devlink::makeRequestHeader(DEVLINK_CMD_PING, 0, 0);
+    const PacketHeader ping = devlink::makeRequestHeader(DEVICEWIRE_PING, 0, 0);
     if (NetConnectionSend(conn, &ping, sizeof ping, 0) != static_cast<ssize_t>(sizeof ping))
         return -2;
     unsigned char answer[4] = {0, 0, 0, 0};

@@ -2,6 +2,7 @@
 // shared by every runner.
 
 #include "ocCommand.h"
+#include "DevlinkTrace.h"
 
 #include "DevlinkInternal.h"
 #include "devlink/adb.h"
@@ -58,7 +59,7 @@ constexpr auto kWaitForVanishedPhone = std::chrono::seconds(5);
 bool MakePipe(int ends[2]) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (pipe2(ends, O_CLOEXEC) == 0) return true;
-        std::printf("create pipe failed!\n");
+        devlink::trace("create pipe failed!\n");
     }
     ends[0] = ends[1] = -1;
     return false;
@@ -79,16 +80,16 @@ void ocCommand::append(const char *data, size_t length) {
 }
 
 std::string ocCommand::startForCommand(const char *commandLine, bool isWaitExit) {
-    std::printf("User start.....\n");
+    devlink::trace("User start.....\n");
     std::string adbPath = GetAdbPath();
-    std::printf("Path %s\n", adbPath.c_str());
+    devlink::trace("Path %s\n", adbPath.c_str());
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     if (!EnsureExecutable(adbPath)) return result;
 
     int input[2] = {-1, -1}, output[2] = {-1, -1}, error[2] = {-1, -1};
     bool piped = MakePipe(input) & MakePipe(output) & MakePipe(error);
     if (!piped) {
-        std::printf("end------create pipe failed!\n");
+        devlink::trace("end------create pipe failed!\n");
         ClosePipe(input);
         ClosePipe(output);
         ClosePipe(error);
@@ -116,7 +117,7 @@ std::string ocCommand::startForCommand(const char *commandLine, bool isWaitExit)
     close(output[1]);
     close(error[1]);
     if (spawnError != 0) {
-        std::printf("%s\n", std::strerror(spawnError));
+        devlink::trace("%s\n", std::strerror(spawnError));
         close(output[0]);
         close(error[0]);
         taskfinished = true;
@@ -141,7 +142,7 @@ std::string ocCommand::startForCommand(const char *commandLine, bool isWaitExit)
     CollectChild(pid, {output[0], error[0]}, isWaitExit, SIGTERM, collect, phoneNeverCame);
     taskfinished = true;
     task = -1;
-    std::printf("User environment task complete\n");
+    devlink::trace("User environment task complete\n");
     return result;
 }
 

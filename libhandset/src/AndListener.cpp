@@ -1,4 +1,5 @@
 #include "handset/AndListener.h"
+#include "HandsetTrace.h"
 
 #include <libusb.h>
 #include <unistd.h>
@@ -99,21 +100,19 @@ void StartAuthorisationPoll(AndBaseInfo *info)
 
 int LIBUSB_CALL OnArrival(libusb_context *, libusb_device *device, libusb_hotplug_event, void *)
 {
-    printf("Device attached\n");
+    handset::trace("Device attached\n");
     libusb_device_descriptor desc;
     memset(&desc, 0, sizeof desc);
     if (libusb_get_device_descriptor(device, &desc) != LIBUSB_SUCCESS)
-        fprintf(stderr, "Error getting device descriptor\n");
-    printf("Device attached: %04x:%04x\n", desc.idVendor, desc.idProduct);
-    fflush(stdout);
+        handset::traceError("Error getting device descriptor\n");
+    handset::trace("Device attached: %04x:%04x\n", desc.idVendor, desc.idProduct);
     StartHelper(AndListener::RefreshPhonelistAddThread);
     return 0; /* stay registered */
 }
 
 int LIBUSB_CALL OnDeparture(libusb_context *, libusb_device *, libusb_hotplug_event, void *)
 {
-    printf("Device detached\n");
-    fflush(stdout);
+    handset::trace("Device detached\n");
     StartHelper(AndListener::RefreshPhonelistDelThread);
     return 0;
 }
@@ -258,8 +257,7 @@ AndListener::AndListener(AnDeviceCallback callback)
 int AndListener::StartListen()
 {
     ListeningScope scope;
-    printf("AndListener::StartListen\n");
-    fflush(stdout);
+    handset::trace("AndListener::StartListen\n");
     AdbKillOtherADB();
     __atomic_store_n(&done, 0, __ATOMIC_SEQ_CST);
 
@@ -280,11 +278,11 @@ int AndListener::StartListen()
 
     int r = libusb_init(nullptr);
     if (r < 0) {
-        printf("failed to initialise libusb: %s\n", libusb_error_name(r));
+        handset::trace("failed to initialise libusb: %s\n", libusb_error_name(r));
         return WithoutUsb(followsAdb);
     }
     if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
-        printf("Hotplug capabilites are not supported on this platform\n");
+        handset::trace("Hotplug capabilites are not supported on this platform\n");
         libusb_exit(nullptr);
         return WithoutUsb(followsAdb);
     }
@@ -294,7 +292,7 @@ int AndListener::StartListen()
                                          LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
                                          OnArrival, nullptr, &arrival);
     if (r != LIBUSB_SUCCESS) {
-        fprintf(stderr, "Error registering callback 0\n");
+        handset::traceError("Error registering callback 0\n");
         libusb_exit(nullptr);
         return WithoutUsb(followsAdb);
     }
@@ -303,7 +301,7 @@ int AndListener::StartListen()
                                          LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
                                          OnDeparture, nullptr, &departure);
     if (r != LIBUSB_SUCCESS) {
-        fprintf(stderr, "Error registering callback 1\n");
+        handset::traceError("Error registering callback 1\n");
         libusb_hotplug_deregister_callback(nullptr, arrival);
         libusb_exit(nullptr);
         return WithoutUsb(followsAdb);
@@ -365,7 +363,7 @@ void handset::SetListenerFollowsAdb(bool follow)
 
 extern "C" HANDSET_API int AnStartListenDevice(AnDeviceCallback callback)
 {
-    printf("AnStartListenDevice\n");
+    handset::trace("AnStartListenDevice\n");
     AndListener listener(callback);
     return AndListener::StartListen();
 }
@@ -429,6 +427,6 @@ extern "C" HANDSET_API bool AnIsAllDevOpenDBG(void)
 {
     int mtp = AnGetMtpCount();
     int adb = AdbGetPhoneCount();
-    printf("mtp:%d adb:%d\r\n", mtp, adb);
+    handset::trace("mtp:%d adb:%d\r\n", mtp, adb);
     return adb >= mtp;
 }

@@ -1,4 +1,5 @@
 #include "AndListenerTracking.h"
+#include "HandsetTrace.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
 #include "handset/CAnDevice.h"
+#include "HandsetTrace.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,26 +31,6 @@ constexpr int kFileChannelSilenceSeconds = 30;
 constexpr const char *kImageFolder = "/sdcard/storage/DCIM/Sv_Images";
 constexpr const char *kMusicFolder = "/sdcard/storage/Music/Sv_Musics";
 constexpr const char *kVideoFolder = "/sdcard/storage/Video/Sv_Videos";
-
-void OnBrokenPipe(int)
-{
-    /* Only async-signal-safe calls here. */
-    static const char text[] = "have a chicken\n";
-    ssize_t ignored = write(STDOUT_FILENO, text, sizeof text - 1);
-    (void)ignored;
-}
-
-/* A write to an agent connection the phone has closed must not end the
- * process. */
-void MakeBrokenPipeHarmless()
-{
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = OnBrokenPipe;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGPIPE, &action, nullptr);
-}
 
 void Report(AnProgressCallback progress, void *context, int step)
 {
@@ -164,7 +144,8 @@ bool CAnDevice::MakeWorkspace(char *out)
 
 int CAnDevice::AnInitialize(AnProgressCallback progress, void *context)
 {
-    MakeBrokenPipeHarmless();
+    /* No process-wide SIGPIPE handler: the agent link sends with
+     * MSG_NOSIGNAL and the adb pipes are written with SIGPIPE blocked. */
     std::string packageFile = handset::ShippedResourcePath(handset::kAgentPackageFile);
 
     char *listing = nullptr;
@@ -495,7 +476,7 @@ int CAnDevice::AnPullWhatsDir(const char *localFolder)
     /* The folder is quoted so blanks stay inside one argument; a quote in
      * it would end the argument early, so such a folder is refused. */
     if (!localFolder || strchr(localFolder, '"')) {
-        printf("AnPullWhatsDir: unusable local folder\n");
+        handset::trace("AnPullWhatsDir: unusable local folder\n");
         return AN_PULL_FAILED;
     }
     const char *source = handset::kWhatsAppMediaFolder;
@@ -508,7 +489,7 @@ int CAnDevice::AnPullWhatsDir(const char *localFolder)
     char command[DEVLINK_CMD_SIZE];
     int n = snprintf(command, sizeof command, "-s %s pull %s \"%s\"", Serial(), source, localFolder);
     if (n < 0 || static_cast<size_t>(n) >= sizeof command) {
-        printf("AnPullWhatsDir: local folder path too long\n");
+        handset::trace("AnPullWhatsDir: local folder path too long\n");
         return AN_PULL_FAILED;
     }
     char output[1024] = {0};
@@ -516,7 +497,7 @@ int CAnDevice::AnPullWhatsDir(const char *localFolder)
     if (status == 0)
         return 0;
     /* What arrived stays where it is: it may be all the user ever gets. */
-    printf("AnPullWhatsDir: adb pull ended with %d\n", status);
+    handset::trace("AnPullWhatsDir: adb pull ended with %d\n", status);
     return handset::HoldsAnything(localFolder) ? AN_PULL_INCOMPLETE : AN_PULL_FAILED;
 }
 

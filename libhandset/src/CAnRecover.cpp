@@ -1,4 +1,5 @@
 #include "CAnRecover.h"
+#include "HandsetTrace.h"
 
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ int CAnRecover::Initialize(AnProgressCallback progress, void *context)
     int pushed = AdbPushFile(Serial(), scanner.c_str(), kScannerPhonePath);
     Report(progress, context, 3);
     if (pushed != 0) {
-        printf("push TestDisk %d failed\n", pushed);
+        handset::trace("push TestDisk %d failed\n", pushed);
         return AN_RECOVER_PUSH_FAILED;
     }
     char output[2400] = {0};
@@ -144,7 +145,7 @@ int CAnRecover::StartScan()
     queue_.Drain();
     queue_.WaitIdle();
     ScreenKeeper::sharedInstance()->Stop();
-    printf(" CAnRecover::StartScan exit\n");
+    handset::trace(" CAnRecover::StartScan exit\n");
     return result;
 }
 
@@ -178,13 +179,13 @@ int CAnRecover::FilesNotPulled()
 
 void CAnRecover::On_Find_File(const char *phonePath)
 {
-    printf("%s\n", phonePath ? phonePath : "");
+    handset::trace("%s\n", phonePath ? phonePath : "");
     queue_.Push(phonePath ? phonePath : "");
 }
 
 void CAnRecover::On_Find_Error(int code)
 {
-    printf("##############<-error->##############:%d\n", code);
+    handset::trace("##############<-error->##############:%d\n", code);
     if (AnDelegate *delegate = delegate_.load())
         delegate->OnError(code);
 }
@@ -193,7 +194,7 @@ void CAnRecover::On_Find_Progress(int64_t done, int64_t total)
 {
     if (done == 0)
         return;
-    printf("%.2lf\n", total != 0 ? done * 100.0 / total : 0.0);
+    handset::trace("%.2lf\n", total != 0 ? done * 100.0 / total : 0.0);
     AnProgress *progress = progress_.load();
     if (progress && __atomic_load_n(&progress->done, __ATOMIC_RELAXED) == 0)
         StoreProgress(progress, done, total);
@@ -207,7 +208,7 @@ void CAnRecover::On_Find_Progress(int64_t done, int64_t total)
 void CAnRecover::ReportNotPulled(const std::string &phonePath, const char *reason)
 {
     notPulled_++;
-    printf("Not pulled, kept on the phone (%s): %s\n", reason, phonePath.c_str());
+    handset::trace("Not pulled, kept on the phone (%s): %s\n", reason, phonePath.c_str());
     if (AnDelegate *delegate = delegate_.load())
         delegate->OnError(AN_RECOVER_FILE_NOT_PULLED);
 }
@@ -224,10 +225,10 @@ void CAnRecover::TransferOne(const std::string &phonePath)
     std::string localPath = handset::ReserveFreshName(destination_, name);
     if (localPath.empty())
         return ReportNotPulled(phonePath, "no file can be made in the destination folder");
-    printf("Pull %s .....\n", phonePath.c_str());
+    handset::trace("Pull %s .....\n", phonePath.c_str());
     int r = device_ ? device_->AnPullFile(phonePath.c_str(), localPath.c_str(), nullptr, nullptr) : -1;
     if (r != 0) {
-        printf("AnPullFile with error code(%d)\n", r);
+        handset::trace("AnPullFile with error code(%d)\n", r);
         unlink(localPath.c_str()); /* the empty file that reserved the name */
         return ReportNotPulled(phonePath, "pull failed");
     }
@@ -239,20 +240,20 @@ void CAnRecover::TransferOne(const std::string &phonePath)
         for (const KindTexts &kind : kKindTexts) {
             if (kind.type != type)
                 continue;
-            printf("%s\n", kind.in);
+            handset::trace("%s\n", kind.in);
             delegate->OnFind(localPath.c_str(), kind.type);
-            printf("%s\n", kind.out);
+            handset::trace("%s\n", kind.out);
         }
     }
     /* The scanner deletes whatever path it is asked to: only its own
      * restored files are ever named. */
     if (!handset::IsLexicallyInside(phonePath, handset::RestoreFolder())) {
-        printf("Not erased, outside the scanner's folder: %s\n", phonePath.c_str());
+        handset::trace("Not erased, outside the scanner's folder: %s\n", phonePath.c_str());
         return;
     }
     uint32_t erased = NDDEraseFile(control_, phonePath.c_str());
     if (erased != 0)
-        printf("NDDEraseFile with error code(%d)\n", static_cast<int>(erased));
+        handset::trace("NDDEraseFile with error code(%d)\n", static_cast<int>(erased));
 }
 
 extern "C" HANDSET_API AnRecover *AnCreateRecover(AnDevice *device)

@@ -1,4 +1,5 @@
 #include "MtpProbe.h"
+#include "HandsetTrace.h"
 
 #include <atomic>
 #include <cstdio>
@@ -41,7 +42,7 @@ InterfaceVerdict InspectInterfaces(MtpProbeUsb &usb, const libusb_device_descrip
                 unsigned char name[1024] = {0};
                 int n = usb.StringDescriptorAscii(alt.iInterface, name, sizeof name - 1);
                 name[n > 0 ? n : 0] = '\0';
-                printf("%s\n", reinterpret_cast<char *>(name));
+                handset::trace("%s\n", reinterpret_cast<char *>(name));
                 if (strstr(reinterpret_cast<char *>(name), "MTP")) {
                     verdict = InterfaceVerdict::Accept;
                     break;

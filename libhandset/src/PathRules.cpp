@@ -1,4 +1,5 @@
 #include "PathRules.h"
+#include "HandsetTrace.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ std::string ProgramPath()
     char path[1024];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) {
-        printf("_NSGetExecutablePath fail.....\n");
+        handset::trace("_NSGetExecutablePath fail.....\n");
         return {};
     }
     path[n] = '\0';
@@ -72,8 +73,8 @@ std::string ShippedResourcePath(const char *resource)
 {
     std::string program = ProgramPath();
     std::string dealt = ResourcePathFor(program, resource);
-    printf("Executable path is: %s\n", program.c_str());
-    printf("Deal path is: %s\n", dealt.c_str());
+    handset::trace("Executable path is: %s\n", program.c_str());
+    handset::trace("Deal path is: %s\n", dealt.c_str());
     return dealt;
 }
 

@@ -1,4 +1,5 @@
 #include "handset/ScreenKeeper.h"
+#include "HandsetTrace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,8 +60,7 @@ void ScreenKeeper::Start()
     inhibitorFd_ = TakeInhibitor(&why);
     if (inhibitorFd_ < 0 && !warned_) {
         warned_ = true;
-        printf("ScreenKeeper: %s, the computer may sleep during the scan\n", why);
-        fflush(stdout);
+        handset::trace("ScreenKeeper: %s, the computer may sleep during the scan\n", why);
     }
 }
 

@@ -1,7 +1,14 @@
 // The routines every carver shares, the entry points' common steps, and the
 // overflow-chain reader the message carver uses in place of
 // getOverFlowPageData.
-#include "BackupAnalysisHelper.h"
+#include "AnchorWindow.h"
+#include "CarveParts.h"
+#include "Carvers.h"
+#include "DateTexts.h"
+#include "OverflowChains.h"
+#include "ResultArray.h"
+#include "SerialTypes.h"
+#include "TextArena.h"
 #include "CarveFixture.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 
 #include <unistd.h>
 
@@ -219,16 +227,34 @@ TEST(OverflowChains, MemoisedReaderAgreesWithTheCopyingOne) {
     }
 }
 
-// Everything the three entry points return for a file, as text.
-std::vector<std::string> everything(const std::string &path) {
+// Everything the three carves return for a file under the options, as text.
+std::vector<std::string> everything(const std::string &path, const rowcarve::CarveOptions &options = {}) {
     std::vector<std::string> out;
     const std::pair<AndroidROM, double> selections[] = {
         {ROM_OTHER, 4.4}, {ROM_HUAWEI, 4.2}, {ROM_HUAWEI, 5.1}, {ROM_SAMSUNG, 4.2}, {ROM_SAMSUNG, 4.5}, {ROM_SAMSUNG, 6.0}};
     for (const auto &[rom, version] : selections) {
-        for (const Sms &s : carveSms(path, version, rom)) out.push_back(testing::PrintToString(s) + s.body);
-        for (const Call &c : carveCalls(path, version, rom)) out.push_back(testing::PrintToString(c));
+        SmsInfo *sms = nullptr;
+        int smsCount = 0;
+        EXPECT_EQ(0, rowcarve::searchSms(options, version, rom, path.c_str(), &sms, &smsCount));
+        for (const SmsInfo &s : std::span(sms, static_cast<size_t>(smsCount)))
+            out.push_back(testing::PrintToString(Sms{textOrNull(s.address), textOrNull(s.date), textOrNull(s.body),
+                                                     s.type, s.lengthMismatch}) + textOrNull(s.body));
+        freeSmsAnalysisData(sms, smsCount);
+        CallHistoryInfo *calls = nullptr;
+        int callCount = 0;
+        EXPECT_EQ(0, rowcarve::searchCallHistory(options, version, rom, path.c_str(), &calls, &callCount));
+        for (const CallHistoryInfo &c : std::span(calls, static_cast<size_t>(callCount)))
+            out.push_back(testing::PrintToString(Call{textOrNull(c.number), textOrNull(c.date), textOrNull(c.duration),
+                                                      textOrNull(c.name), textOrNull(c.location), c.type}));
+        freeCallHistoryAnalysisData(calls, callCount);
     }
-    for (const Contact &c : carveContacts(path)) out.push_back(testing::PrintToString(c));
+    ContactInfo *contacts = nullptr;
+    int contactCount = 0;
+    EXPECT_EQ(0, rowcarve::searchContacts(options, 4.4, ROM_OTHER, path.c_str(), &contacts, &contactCount));
+    for (const ContactInfo &c : std::span(contacts, static_cast<size_t>(contactCount)))
+        out.push_back(testing::PrintToString(
+            Contact{textOrNull(c.name), textOrNull(c.kind3Text), textOrNull(c.phone), textOrNull(c.email)}));
+    freeContactAnalysisData(contacts, contactCount);
     return out;
 }
 
@@ -283,9 +309,9 @@ TEST(AnchorWindows, SkipNothingThatWouldBeFound) {
     writeFile(path, mixedFile(dir));
 
     const std::vector<std::string> skipping = everything(path);
-    rowcarve::AnchorWindow::testEveryOffset = true;
-    const std::vector<std::string> every = everything(path);
-    rowcarve::AnchorWindow::testEveryOffset = false;
+    rowcarve::CarveOptions everyOffset;
+    everyOffset.everyOffset = true;
+    const std::vector<std::string> every = everything(path, everyOffset);
     EXPECT_GT(skipping.size(), 300u);
     EXPECT_EQ(every, skipping);
 }
@@ -296,17 +322,15 @@ TEST(CarveParts, PartedCarveEqualsOnePass) {
     TempDir dir;
     const std::string path = dir.file("mixed.db");
     writeFile(path, mixedFile(dir));
-    const int64_t savedBytes = rowcarve::CarveParts::minPartBytes;
-    const int savedParts = rowcarve::CarveParts::maxParts;
-    rowcarve::CarveParts::minPartBytes = int64_t{1} << 40;
-    const std::vector<std::string> onePass = everything(path);
+    rowcarve::CarveOptions onePart;
+    onePart.minPartBytes = int64_t{1} << 40;
+    const std::vector<std::string> onePass = everything(path, onePart);
     for (const int64_t partBytes : {997, 4096, 30011}) {
-        rowcarve::CarveParts::minPartBytes = partBytes;
-        rowcarve::CarveParts::maxParts = 7;
-        EXPECT_EQ(onePass, everything(path)) << "parts of at least " << partBytes << " bytes";
+        rowcarve::CarveOptions parted;
+        parted.minPartBytes = partBytes;
+        parted.maxParts = 7;
+        EXPECT_EQ(onePass, everything(path, parted)) << "parts of at least " << partBytes << " bytes";
     }
-    rowcarve::CarveParts::minPartBytes = savedBytes;
-    rowcarve::CarveParts::maxParts = savedParts;
 }
 
 // The carvers' clock gives localtime_r's fields in zones with half- and

@@ -101,7 +101,7 @@ TEST(DevicesCommand, JsonHoldsTheSameFieldsAndNothingElse)
     EXPECT_EQ(result.exitCode, 0) << result.output();
     /* The whole of standard output is the JSON document. */
     ASSERT_EQ(result.out.front(), '[') << result.out;
-    for (const std::string expected :
+    for (const std::string &expected :
          {"\"serial\": \"" + ready.serial() + "\"", std::string("\"status\": \"ready\""),
           std::string("\"manufacturer\": \"Xiaomi\""), std::string("\"androidVersion\": \"10\""),
           std::string("\"versionDouble\": 10"), std::string("\"romFamily\": \"xiaomi\""),

@@ -90,6 +90,13 @@ void SvDebug::log(const QString &text, const char *sourceFile, const char *funct
             .arg(text));
 }
 
+void SvDebug::logLibraryText(void *library, const char *text)
+{
+    const QString trimmed = QString::fromUtf8(text).trimmed();
+    if (!trimmed.isEmpty())
+        log(trimmed, static_cast<const char *>(library), "trace", 0);
+}
+
 void SvDebug::timeStart()
 {
     LogState &s = state();

@@ -22,6 +22,11 @@ public:
     static void log(const QString &text);
     static void log(const QString &text, const char *sourceFile, const char *function, int line);
 
+    /* A device library's trace sink (their setters take this C signature):
+     * context is the library's name as a C string; each text becomes one
+     * line "[library][trace][0]-----[text]" without its line end. */
+    static void logLibraryText(void *library, const char *text);
+
     static QString logFilePath();
     /* Closes the log; the next line opens it again under the size rule
      * (tests, or after the state folder changed). */

@@ -59,12 +59,6 @@ public:
 };
 using AnalysisPtr = std::shared_ptr<AnalysisBase>;
 
-class DBSIFT_API AnalysisFactory {
-public:
-    // type 0 calls, 1 contacts, 2 messages, 3 WhatsApp; any other: nullptr.
-    static AnalysisPtr CreateAnalysisObj(int type, int androidRomType, double androidVersion);
-};
-
 // How onBegin and onEnd reach the main thread: the host installs a function
 // that queues a task on its main thread and returns without waiting (the
 // application passes Qt's). Without one the task runs at once on the
@@ -72,6 +66,26 @@ public:
 using MainThreadTask = std::function<void()>;
 using MainThreadDispatcher = std::function<void(MainThreadTask)>;
 DBSIFT_API void setMainThreadDispatcher(MainThreadDispatcher dispatcher);
+
+struct CarverFunctions;
+
+// How one analysis runs. The defaults are the application's: onBegin and
+// onEnd go through the installed dispatcher, the deleted-data passes call
+// librowcarve.
+struct AnalysisOptions {
+    // Empty: the installed dispatcher (see setMainThreadDispatcher).
+    MainThreadDispatcher mainThread;
+    // nullptr: librowcarve's entry points. Must outlive the analysis.
+    const CarverFunctions *carver = nullptr;
+};
+
+class DBSIFT_API AnalysisFactory {
+public:
+    // type 0 calls, 1 contacts, 2 messages, 3 WhatsApp; any other: nullptr.
+    static AnalysisPtr CreateAnalysisObj(int type, int androidRomType, double androidVersion,
+                                         const AnalysisOptions &options = AnalysisOptions());
+};
+
 
 }  // namespace dbsift
 

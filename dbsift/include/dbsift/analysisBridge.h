@@ -45,6 +45,9 @@ public:
     // The ROM as the carver gets it: values outside 0..16 become 17.
     static AndroidROM converterEnumRom(int rom);
     bool isCancelled() const { return cancelled_; }
+    // Set once, before parse (the factory does).
+    void setOptions(AnalysisOptions options) { options_ = std::move(options); }
+    const AnalysisOptions &options() const { return options_; }
     const ChunkList &datas() const { return datas_; }
     const PathList &files() const { return files_; }
     const PathList &extfiles() const { return extfiles_; }
@@ -60,12 +63,16 @@ protected:
     // Sends onReceive with the count of datas and the total.
     void receiveData(const ChunkPtr &chunk);
     virtual uint64_t progressTotal() const { return 0; }
+    // The carver entry points the deleted-data passes call.
+    const CarverFunctions &carver() const;
 
     int type_ = -1;
     CallbackPtr callback_;
 
 private:
     void threadFun();
+    // Queues task on the main thread (see AnalysisOptions::mainThread).
+    void dispatchToMain(MainThreadTask task) const;
 
     bool isParsed_ = false;
     PathList files_;
@@ -81,6 +88,7 @@ private:
     bool finished_ = false;
     int androidRomType_ = ROM_OTHER;
     double androidVersion_ = 0;
+    AnalysisOptions options_;
 };
 
 // Runs the SQL of the analysis over each file, then its deleted-data pass.
@@ -209,8 +217,8 @@ private:
     std::unordered_map<std::string, std::string> nameMap_;
 };
 
-// The carver entry points the deleted-data passes call. Tests may install
-// their own; nullptr restores librowcarve's.
+// The carver entry points the deleted-data passes call (librowcarve's
+// unless AnalysisOptions name others).
 struct CarverFunctions {
     int (*searchContact)(double, AndroidROM, const char *, ContactInfo **, int *);
     void (*freeContact)(ContactInfo *, int);
@@ -219,7 +227,6 @@ struct CarverFunctions {
     int (*searchSms)(double, AndroidROM, const char *, SmsInfo **, int *);
     void (*freeSms)(SmsInfo *, int);
 };
-DBSIFT_API void setCarverFunctions(const CarverFunctions *functions);
 
 }  // namespace dbsift
 

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "RequestHandler.h"
+#include "devicewire/devicewire.h"
 
 namespace agent {
 
 struct ServerOptions {
     std::string root = "/";
     std::string address = "127.0.0.1";
-    uint16_t filePort = 10240;
-    uint16_t mediaPort = 10241;
+    uint16_t filePort = DEVICEWIRE_FILE_PORT;
+    uint16_t mediaPort = DEVICEWIRE_MEDIA_PORT;
 };
 
 // Parses "agent [--root DIR] [--address A] [--file-port N] [--media-port N]".

@@ -49,11 +49,9 @@ bool skipPayload(ByteStream &stream, uint64_t length) {
 
 bool answer(ByteStream &stream, uint32_t command, int result, const std::string &payload = std::string(),
             bool withCrc = true) {
-    Header header;
-    header.command = command;
-    header.length = static_cast<uint32_t>(payload.size());
-    header.crc = withCrc ? crc32(payload.data(), payload.size()) : 0;
-    header.result = static_cast<uint32_t>(result);
+    const Header header = makeHeader(command, static_cast<uint32_t>(payload.size()),
+                                     withCrc ? crc32(payload.data(), payload.size()) : 0,
+                                     static_cast<uint32_t>(result));
     unsigned char bytes[kHeaderSize];
     encodeHeader(header, bytes);
     return stream.write(bytes, sizeof bytes, payload.data(), payload.size());
@@ -216,9 +214,7 @@ private:
             return answered(answer(stream_, command, rc, std::string(), false));
         if (data_.size() < std::min<uint64_t>(kPiece, length))
             length = data_.size(); // shrank before the answer began
-        Header header;
-        header.command = command;
-        header.length = static_cast<uint32_t>(length);
+        const Header header = makeHeader(command, static_cast<uint32_t>(length));
         unsigned char bytes[kHeaderSize];
         encodeHeader(header, bytes);
         if (!stream_.write(bytes, sizeof bytes, data_.data(), data_.size()))

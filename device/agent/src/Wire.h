@@ -1,43 +1,44 @@
 #ifndef AGENT_WIRE_H
 #define AGENT_WIRE_H
 
-// The agent link's requests and payload fields as the agent speaks them; the
-// frame header itself is the phone-side programs' shared one.
+// The agent's names for the shared wire protocol, and its payload fields.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "devicewire/FrameHeader.h"
+#include "devicewire/devicewire.h"
 
 namespace agent {
 
 enum Command : uint32_t {
-    kPing = 0,
-    kFileOpen = 1,
-    kFileClose = 2,
-    kFileRead = 3,
-    kFileWrite = 4,
-    kFileTell = 5,
-    kFileSeek = 6,
-    kMusicList = 101,
-    kMusicAdd = 102,
-    kMusicDelete = 103,
-    kImageList = 104,
-    kImageAdd = 105,
-    kImageDelete = 106,
-    kVideoList = 107,
-    kVideoAdd = 108,
-    kVideoDelete = 109,
+    kPing = DEVICEWIRE_PING,
+    kFileOpen = DEVICEWIRE_FILE_OPEN,
+    kFileClose = DEVICEWIRE_FILE_CLOSE,
+    kFileRead = DEVICEWIRE_FILE_READ,
+    kFileWrite = DEVICEWIRE_FILE_WRITE,
+    kFileTell = DEVICEWIRE_FILE_TELL,
+    kFileSeek = DEVICEWIRE_FILE_SEEK,
+    kMusicList = DEVICEWIRE_MUSIC_LIST,
+    kMusicAdd = DEVICEWIRE_MUSIC_ADD,
+    kMusicDelete = DEVICEWIRE_MUSIC_DELETE,
+    kImageList = DEVICEWIRE_IMAGE_LIST,
+    kImageAdd = DEVICEWIRE_IMAGE_ADD,
+    kImageDelete = DEVICEWIRE_IMAGE_DELETE,
+    kVideoList = DEVICEWIRE_VIDEO_LIST,
+    kVideoAdd = DEVICEWIRE_VIDEO_ADD,
+    kVideoDelete = DEVICEWIRE_VIDEO_DELETE,
 };
 
 using devicewire::Header;
 using devicewire::kHeaderSize;
 using devicewire::kMagic;
+using devicewire::makeHeader;
 using devicewire::decodeHeader;
 using devicewire::encodeHeader;
 using devicewire::getU32;
 using devicewire::putU32;
+using devicewire::crc32;
 
 inline void putI64(unsigned char *out, int64_t value) {
     const auto bits = static_cast<uint64_t>(value);
@@ -50,10 +51,6 @@ inline int64_t getI64(const unsigned char *in) {
         value = (value << 8) | in[i];
     return static_cast<int64_t>(value);
 }
-
-// Reflected table CRC-32 (polynomial 0xEDB88320) with start value 0 and no
-// final inversion, as the host side checks it.
-uint32_t crc32(const void *data, size_t length, uint32_t start = 0);
 
 // Appends little-endian fields to an answer payload.
 inline void appendU32(std::string &out, uint32_t value) {

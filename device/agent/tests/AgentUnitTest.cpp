@@ -357,11 +357,9 @@ private:
 
 std::string packet(uint32_t command, const std::string &payload, bool withCrc = true, uint32_t magic = kMagic,
                    int64_t lengthDelta = 0) {
-    Header header;
+    Header header = makeHeader(command, static_cast<uint32_t>(static_cast<int64_t>(payload.size()) + lengthDelta),
+                               withCrc ? crc32(payload.data(), payload.size()) : 0);
     header.magic = magic;
-    header.command = command;
-    header.length = static_cast<uint32_t>(static_cast<int64_t>(payload.size()) + lengthDelta);
-    header.crc = withCrc ? crc32(payload.data(), payload.size()) : 0;
     unsigned char bytes[kHeaderSize];
     encodeHeader(header, bytes);
     return std::string(reinterpret_cast<char *>(bytes), kHeaderSize) + payload;
@@ -601,8 +599,9 @@ TEST(RequestHandlerTest, AWriteIsWrittenInPiecesAsItArrives) {
         for (size_t i = 0; i < written.size() && same; ++i)
             same = static_cast<unsigned char>(written[i]) == WriteDataStream::patternByte(i);
         EXPECT_TRUE(same) << c.what;
-        if (got.size() == 2)
+        if (got.size() == 2) {
             EXPECT_EQ(got[1].first.result, 0u);
+        }
     }
 }
 

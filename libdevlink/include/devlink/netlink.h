@@ -31,46 +31,18 @@ DEVLINK_EXTERN_C_BEGIN
  * forwards never meet. Unset: the host port is the phone's port. */
 #define DEVLINK_FORWARD_BASE_ENV "PHONE_SALVAGE_FORWARD_BASE"
 
-#define DEVLINK_PACKET_MAGIC 0xF0CF9CFCu
-
 /* Failures found by the library itself in an answer. */
 #define DEVLINK_ERR_BAD_MAGIC 0xE0000001u   /* answer header with a wrong magic */
 #define DEVLINK_ERR_SHORT_PAYLOAD 0xE0000002u /* payload shorter than announced */
 #define DEVLINK_ERR_BAD_CRC 0xE0000003u     /* payload CRC differs from the header's */
 
-/* Request codes (the `command` field). */
-enum {
-    DEVLINK_CMD_PING = 0,
-    DEVLINK_CMD_FILE_OPEN = 1,
-    DEVLINK_CMD_FILE_CLOSE = 2,
-    DEVLINK_CMD_FILE_READ = 3,
-    DEVLINK_CMD_FILE_WRITE = 4,
-    DEVLINK_CMD_FILE_TELL = 5,
-    DEVLINK_CMD_FILE_SEEK = 6,
-    DEVLINK_CMD_MUSIC_LIST = 101,
-    DEVLINK_CMD_MUSIC_ADD = 102,
-    DEVLINK_CMD_MUSIC_DELETE = 103,
-    DEVLINK_CMD_IMAGE_LIST = 104,
-    DEVLINK_CMD_IMAGE_ADD = 105,
-    DEVLINK_CMD_IMAGE_DELETE = 106,
-    DEVLINK_CMD_VIDEO_LIST = 107,
-    DEVLINK_CMD_VIDEO_ADD = 108,
-    DEVLINK_CMD_VIDEO_DELETE = 109,
-    DEVLINK_CMD_SCAN_START = 201,
-    DEVLINK_CMD_SCAN_STOP = 202,
-    DEVLINK_CMD_SCAN_RESUME = 203,
-    DEVLINK_CMD_SCAN_PAUSE = 204,
-    DEVLINK_CMD_NOTIFY_PROGRESS = 205,
-    DEVLINK_CMD_NOTIFY_ERROR = 206,
-    DEVLINK_CMD_NOTIFY_FILE = 207,
-    DEVLINK_CMD_SCAN_ERASE = 208
-};
-
 /* The header of every packet: five little-endian 32-bit words, no gaps.
  * (The hosts this library runs on are little-endian, so the struct is the
- * wire image.) */
+ * wire image.) The magic and the command codes are the agent link's, kept
+ * with the phone-side programs' in devicewire.h; the library checks at
+ * compile time that this struct matches that header field for field. */
 typedef struct PacketHeader {
-    uint32_t magic;   /* DEVLINK_PACKET_MAGIC */
+    uint32_t magic;   /* 0xF0CF9CFC */
     uint32_t length;  /* payload bytes that follow */
     uint32_t command; /* request code; answers echo it */
     uint32_t crc;     /* get_crc32 of the payload where the request kind uses one, else 0 */

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScriptedPeer.h"
+#include "devicetrace/DeviceTrace.h"
 #include "devlink/devlink.h"
 
 namespace {
@@ -24,6 +27,39 @@ TEST(ChecksumTest, KnownValues) {
     EXPECT_EQ(get_crc32(nullptr, 0, 0x1234u), 0x1234u);
     // A running checksum over pieces equals the one over the whole.
     EXPECT_EQ(get_crc32("c", 1, get_crc32("ab", 2, 0)), 0xCA6598D0u);
+}
+
+void collectText(void *texts, const char *text) { static_cast<std::vector<std::string> *>(texts)->push_back(text); }
+
+TEST(TraceTest, SinkTakesTheTextsAndNoSinkGivesThemBackToStandardOutput) {
+    std::vector<std::string> texts;
+    DevlinkSetTraceSink(collectText, &texts);
+    EXPECT_EQ(NetConnectionOpen("not-an-address", 9), nullptr);
+    DevlinkSetTraceSink(nullptr, nullptr);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("inet_pton: ", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[0].back(), '\n');
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(NetConnectionOpen("not-an-address", 9), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), texts[0]);
+}
+
+void printThrough(devicetrace::DeviceTrace &trace, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    trace.print(devicetrace::DeviceTrace::Stream::Output, format, args);
+    va_end(args);
+}
+
+TEST(TraceTest, TextsLongerThanTheLineBufferArriveWhole) {
+    devicetrace::DeviceTrace trace;
+    std::vector<std::string> texts;
+    trace.setSink(collectText, &texts);
+    const std::string path(3000, 'p');
+    printThrough(trace, "open(%s) %d\n", path.c_str(), 7);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "open(" + path + ") 7\n");
 }
 
 TEST(ConnectionTest, OpenRecordsHostAndPortAndRefusesBadTargets) {
@@ -74,7 +110,7 @@ TEST(ConnectionTest, PingAnswers) {
         ASSERT_EQ(sent.size(), 20u) << c.what;
         PacketHeader ping;
         std::memcpy(&ping, sent.data(), sizeof ping);
-        EXPECT_EQ(ping.magic, DEVLINK_PACKET_MAGIC);
+        EXPECT_EQ(ping.magic, DEVICEWIRE_MAGIC);
         EXPECT_EQ(ping.length | ping.command | ping.crc | ping.result, 0u);
     }
 }
@@ -178,7 +214,7 @@ TEST(ConnectionTest, ASlowButLivePeerIsNotCutOff) {
     // Every gap is well below the timeout; all of them together exceed it.
     const std::string payload(600, 'p');
     ScriptedPeer peer;
-    peer.expect(36).pause(400).send(P::answer(3, 0, "", false, DEVLINK_PACKET_MAGIC, 600));
+    peer.expect(36).pause(400).send(P::answer(3, 0, "", false, DEVICEWIRE_MAGIC, 600));
     for (int piece = 0; piece < 6; ++piece)
         peer.pause(400).send(payload.substr(piece * 100, 100));
     Connection conn(peer.connect());

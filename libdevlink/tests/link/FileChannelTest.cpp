@@ -60,7 +60,7 @@ TEST(FileChannelTest, OpenFailures) {
     } cases[] = {
         {"missing file: the phone's errno", P::answer(1, ENOENT, ""), ENOENT, false},
         {"wrong magic", P::answer(1, 0, P::u32(7), true, 0xDEADBEEF), DEVLINK_ERR_BAD_MAGIC, true},
-        {"short payload", P::answer(1, 0, P::u32(7), true, DEVLINK_PACKET_MAGIC, 6), DEVLINK_ERR_SHORT_PAYLOAD, true},
+        {"short payload", P::answer(1, 0, P::u32(7), true, DEVICEWIRE_MAGIC, 6), DEVLINK_ERR_SHORT_PAYLOAD, true},
         {"wrong crc", P::answer(1, 0, P::u32(7), false), DEVLINK_ERR_BAD_CRC, false},
         {"no header at all", "", 22u, true},
     };
@@ -119,7 +119,7 @@ TEST(FileChannelTest, ReadCarriesPositionAndHandlesEndAndOverlongAnswers) {
 
 TEST(FileChannelTest, AShortReadAnswerFailsTheConnection) {
     ScriptedPeer peer;
-    peer.expect(36).send(P::answer(3, 0, "abcd", false, DEVLINK_PACKET_MAGIC, 6)).hangUp();
+    peer.expect(36).send(P::answer(3, 0, "abcd", false, DEVICEWIRE_MAGIC, 6)).hangUp();
     Connection conn(peer.connect());
     NFCFileRef *file = makeRef(1, 0);
     char buffer[16];
@@ -144,7 +144,7 @@ TEST(FileChannelTest, TellAndSeek) {
         {"position", P::answer(5, 0, P::i64(4096)), 0, 4096},
         {"wrong crc", P::answer(5, 0, P::i64(4096), false), DEVLINK_ERR_BAD_CRC, -1},
         {"phone error", P::answer(5, EBADF, ""), EBADF, -1},
-        {"payload announced 10, sent 4", P::answer(5, 0, "abcd", true, DEVLINK_PACKET_MAGIC, 6), DEVLINK_ERR_SHORT_PAYLOAD, -1},
+        {"payload announced 10, sent 4", P::answer(5, 0, "abcd", true, DEVICEWIRE_MAGIC, 6), DEVLINK_ERR_SHORT_PAYLOAD, -1},
     };
     for (const auto &c : tells) {
         ScriptedPeer peer;

@@ -86,7 +86,7 @@ TEST(MediaChannelTest, ListRequestsAndAnswers) {
         {"empty", P::answer(104, 0, "", false), 0, 0},
         {"agent error: count untouched", P::answer(104, 13, "", false), 13, 77},
         {"wrong magic", P::answer(104, 0, listing, false, 0x1), DEVLINK_ERR_BAD_MAGIC, 77},
-        {"listing cut short", P::answer(104, 0, listing, false, DEVLINK_PACKET_MAGIC, 10), DEVLINK_ERR_SHORT_PAYLOAD, 77},
+        {"listing cut short", P::answer(104, 0, listing, false, DEVICEWIRE_MAGIC, 10), DEVLINK_ERR_SHORT_PAYLOAD, 77},
     };
     for (const auto &c : cases) {
         ScriptedPeer peer;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "devlink/netlink.h"
+#include "devicewire/devicewire.h"
 
 class ScriptedPeer {
 public:
@@ -76,7 +77,7 @@ public:
 
     // Answer packets as the agent would send them.
     static std::string answer(uint32_t command, uint32_t result, const std::string &payload, bool withCrc = true,
-                              uint32_t magic = DEVLINK_PACKET_MAGIC, int lengthDelta = 0) {
+                              uint32_t magic = DEVICEWIRE_MAGIC, int lengthDelta = 0) {
         PacketHeader header{magic, static_cast<uint32_t>(static_cast<int>(payload.size()) + lengthDelta), command,
                             withCrc ? get_crc32(payload.data(), payload.size(), 0) : 0, result};
         return std::string(reinterpret_cast<const char *>(&header), sizeof header) + payload;

@@ -195,8 +195,9 @@ TEST(AgentLinkDemoPhoneTest, ListsTheDemoPhonesMedia) {
         EXPECT_EQ(b->type, 1u) << b->path;
         EXPECT_GT(b->size, 0) << b->path;
         EXPECT_TRUE(fs::exists(agent.phone().hostPath(b->path))) << b->path;
-        if (b->thumbPath[0] != '\0')
+        if (b->thumbPath[0] != '\0') {
             EXPECT_TRUE(fs::exists(agent.phone().hostPath(b->thumbPath))) << b->thumbPath;
+        }
     }
     MediaBeanFreeChain(&images);
 
@@ -206,8 +207,9 @@ TEST(AgentLinkDemoPhoneTest, ListsTheDemoPhonesMedia) {
     EXPECT_GT(videoCount, 0u);
     for (const MediaBean *b = videos.next; b != nullptr; b = b->next) {
         EXPECT_EQ(b->type, 3u) << b->path;
-        if (std::string(b->path).size() > 4 && std::string(b->path).substr(std::string(b->path).size() - 4) == ".mp4")
+        if (std::string(b->path).size() > 4 && std::string(b->path).substr(std::string(b->path).size() - 4) == ".mp4") {
             EXPECT_GE(b->duration, 1) << b->path;
+        }
     }
     MediaBeanFreeChain(&videos);
 

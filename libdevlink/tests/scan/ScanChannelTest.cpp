@@ -18,6 +18,7 @@
 
 #include "PhoneAddress.h"
 #include "devlink/devlink.h"
+#include "devicewire/devicewire.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void writeAll(int fd, const void *data, size_t n) {
 struct NotifyWriter {
     int fd;
     void packet(uint32_t command, const std::string &payload, uint32_t length) {
-        PacketHeader h{DEVLINK_PACKET_MAGIC, length, command, 0, 0};
+        PacketHeader h{DEVICEWIRE_MAGIC, length, command, 0, 0};
         writeAll(fd, &h, sizeof h);
         writeAll(fd, payload.data(), payload.size());
     }
@@ -81,10 +82,10 @@ struct NotifyWriter {
         std::string p(16, '\0');
         std::memcpy(&p[0], &done, 8);
         std::memcpy(&p[8], &total, 8);
-        packet(DEVLINK_CMD_NOTIFY_PROGRESS, p);
+        packet(DEVICEWIRE_NOTIFY_PROGRESS, p);
     }
-    void error(uint32_t code) { packet(DEVLINK_CMD_NOTIFY_ERROR, std::string(reinterpret_cast<char *>(&code), 4)); }
-    void file(const std::string &path) { packet(DEVLINK_CMD_NOTIFY_FILE, path + '\0'); }
+    void error(uint32_t code) { packet(DEVICEWIRE_NOTIFY_ERROR, std::string(reinterpret_cast<char *>(&code), 4)); }
+    void file(const std::string &path) { packet(DEVICEWIRE_NOTIFY_FILE, path + '\0'); }
     // Blocks until the client closes its side.
     void waitForClose() {
         char c;
@@ -169,9 +170,9 @@ private:
                 payloads_.push_back(payload);
             }
             uint32_t result = answer(h.command, payload);
-            if (h.command == DEVLINK_CMD_SCAN_START && result == 0 && notifyFd_ >= 0)
+            if (h.command == DEVICEWIRE_SCAN_START && result == 0 && notifyFd_ >= 0)
                 notify_ = std::thread([this] { serveNotifications(); });
-            PacketHeader reply{DEVLINK_PACKET_MAGIC, 0, h.command, 0, result};
+            PacketHeader reply{DEVICEWIRE_MAGIC, 0, h.command, 0, result};
             writeAll(fd, &reply, sizeof reply);
         }
         close(fd);
@@ -268,7 +269,7 @@ TEST_F(ScanChannelTest, CompleteScanDeliversEverythingInOrderWithoutError) {
               (std::vector<std::string>{"progress:0/300", "file:/data/local/tmp/sv_recover.1/f0000000008.jpg",
                                         "progress:200/300", "file:/data/local/tmp/sv_recover.1/f0000000016.mp4",
                                         "progress:300/300"}));
-    EXPECT_EQ(scanner.commands(), std::vector<uint32_t>{DEVLINK_CMD_SCAN_START});
+    EXPECT_EQ(scanner.commands(), std::vector<uint32_t>{DEVICEWIRE_SCAN_START});
 }
 
 TEST_F(ScanChannelTest, StreamEndingBeforeTotalReportsError22) {
@@ -302,7 +303,7 @@ TEST_F(ScanChannelTest, StopDuringScanClosesTheStreamAndReportsError22) {
     EXPECT_EQ(runScan(), 0u);
     stopper.join();
     EXPECT_EQ(recorder.errors, std::vector<int>{22});
-    EXPECT_EQ(scanner.commands(), (std::vector<uint32_t>{DEVLINK_CMD_SCAN_START, DEVLINK_CMD_SCAN_STOP}));
+    EXPECT_EQ(scanner.commands(), (std::vector<uint32_t>{DEVICEWIRE_SCAN_START, DEVICEWIRE_SCAN_STOP}));
     // Stop closed the control connection too.
     EXPECT_NE(NDDPauseScan(control), 0u);
 }
@@ -311,9 +312,9 @@ TEST_F(ScanChannelTest, OddNotificationsKeepTheStreamInStep) {
     const std::string longPath = "/data/local/tmp/sv_recover.1/" + std::string(3000, 'a') + ".jpg";
     scanner.script = [&](NotifyWriter &w) {
         w.file("");                                                  // announced length 1: "\0"
-        w.packet(DEVLINK_CMD_NOTIFY_FILE, "", 0);                    // no payload at all
+        w.packet(DEVICEWIRE_NOTIFY_FILE, "", 0);                    // no payload at all
         w.packet(999, "", 0);                                        // unknown: skipped
-        w.packet(DEVLINK_CMD_NOTIFY_ERROR, std::string("\x07\0\0\0\xAA\xBB", 6));  // longer than a code
+        w.packet(DEVICEWIRE_NOTIFY_ERROR, std::string("\x07\0\0\0\xAA\xBB", 6));  // longer than a code
         w.file(longPath);                                            // longer than the path field
         w.progress(5, 5);
     };
@@ -329,7 +330,7 @@ TEST_F(ScanChannelTest, OddNotificationsKeepTheStreamInStep) {
 
 TEST_F(ScanChannelTest, ShortPayloadEndsTheLoopWithError22) {
     scanner.script = [](NotifyWriter &w) {
-        PacketHeader h{DEVLINK_PACKET_MAGIC, 16, DEVLINK_CMD_NOTIFY_PROGRESS, 0, 0};
+        PacketHeader h{DEVICEWIRE_MAGIC, 16, DEVICEWIRE_NOTIFY_PROGRESS, 0, 0};
         writeAll(w.fd, &h, sizeof h);
         writeAll(w.fd, "12345678", 8);
     };
@@ -345,7 +346,7 @@ TEST_F(ScanChannelTest, NoFirstHeaderReturnsZeroWithoutCallbacks) {
 }
 
 TEST_F(ScanChannelTest, RefusedStartReturnsItsResultWithoutNotificationConnection) {
-    scanner.answer = [](uint32_t command, const std::string &) { return command == DEVLINK_CMD_SCAN_START ? 16u : 0u; };
+    scanner.answer = [](uint32_t command, const std::string &) { return command == DEVICEWIRE_SCAN_START ? 16u : 0u; };
     connect();
     EXPECT_EQ(runScan(), 16u);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -357,18 +358,18 @@ TEST_F(ScanChannelTest, UnreachableNotificationPortSendsStopAndReturnsConnectErr
     scanner.listenForNotifications = false;
     connect();
     EXPECT_EQ(runScan(), static_cast<uint32_t>(ECONNREFUSED));
-    EXPECT_EQ(scanner.commands(), (std::vector<uint32_t>{DEVLINK_CMD_SCAN_START, DEVLINK_CMD_SCAN_STOP}));
+    EXPECT_EQ(scanner.commands(), (std::vector<uint32_t>{DEVICEWIRE_SCAN_START, DEVICEWIRE_SCAN_STOP}));
     EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(ScanChannelTest, ControlRequestsSendTheirCodesAndReturnResults) {
-    scanner.answer = [](uint32_t command, const std::string &) { return command == DEVLINK_CMD_SCAN_ERASE ? 13u : 0u; };
+    scanner.answer = [](uint32_t command, const std::string &) { return command == DEVICEWIRE_SCAN_ERASE ? 13u : 0u; };
     connect();
     EXPECT_EQ(NDDPauseScan(control), 0u);
     EXPECT_EQ(NDDResumeScan(control), 0u);
     EXPECT_EQ(NDDEraseFile(control, "/data/local/tmp/sv_recover.1/f1.jpg"), 13u);
     EXPECT_EQ(scanner.commands(),
-              (std::vector<uint32_t>{DEVLINK_CMD_SCAN_PAUSE, DEVLINK_CMD_SCAN_RESUME, DEVLINK_CMD_SCAN_ERASE}));
+              (std::vector<uint32_t>{DEVICEWIRE_SCAN_PAUSE, DEVICEWIRE_SCAN_RESUME, DEVICEWIRE_SCAN_ERASE}));
     // The erase payload is the path and its terminating NUL.
     EXPECT_EQ(scanner.payloads()[2], std::string("/data/local/tmp/sv_recover.1/f1.jpg") + '\0');
 }

@@ -6,6 +6,7 @@
 #include "handset/AnDevice.h"
 #include "handset/AnRecover.h"
 #include "handset/AndListener.h"
+#include "handset/trace.h"
 #ifdef __cplusplus
 #include "handset/ScreenKeeper.h"
 #endif

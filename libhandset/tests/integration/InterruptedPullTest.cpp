@@ -108,8 +108,9 @@ TEST_P(InterruptedPullTest, WhatsAppFolderPullSaysItIsIncompleteAndKeepsWhatArri
     ASSERT_TRUE(interrupted) << "the pull ended before the link broke";
     EXPECT_EQ(result, AN_PULL_INCOMPLETE);
     std::string image = local + "/WhatsApp Images/IMG-1.jpg";
-    if (Exists(image))
+    if (Exists(image)) {
         EXPECT_TRUE(ReadFile(image) == PatternBytes(100000)) << "a file that arrived is damaged";
+    }
     EXPECT_FALSE(FolderNames(local).empty()) << "what arrived was removed";
 }
 

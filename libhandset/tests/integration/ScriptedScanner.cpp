@@ -10,6 +10,8 @@
 //   waitpause | waitresume | waitstop    wait for that control request
 // Control requests are logged to <root>/data/local/tmp/scan-log.txt (an
 // erase request as "erase PHONEPATH").
+#include "devicewire/devicewire.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,12 +32,10 @@
 
 namespace {
 
-constexpr uint32_t kMagic = 0xF0CF9CFCu;
+using devicewire::kMagic;
 constexpr const char *kRestorePhoneDir = "/data/local/tmp/sv_recover.1/";
 
-struct Header {
-    uint32_t magic, length, command, crc, result;
-};
+using devicewire::Header;
 
 std::string g_root;
 std::mutex g_mutex;
@@ -126,35 +126,35 @@ void ServeControl(int fd)
             break;
         std::unique_lock<std::mutex> lock(g_mutex);
         switch (h.command) {
-        case 0: {
+        case DEVICEWIRE_PING: {
             const unsigned char pong[4] = {0, 0, 0, 1};
             SendAll(fd, pong, sizeof pong);
             break;
         }
-        case 201:
+        case DEVICEWIRE_SCAN_START:
             g_started = true;
             Log("start");
             Answer(fd, h.command, 0);
             break;
-        case 202:
+        case DEVICEWIRE_SCAN_STOP:
             g_stopped = true;
             Log("stop");
             Answer(fd, h.command, 0);
             if (g_notify >= 0)
                 shutdown(g_notify, SHUT_RDWR);
             break;
-        case 203:
+        case DEVICEWIRE_SCAN_RESUME:
             g_paused = false;
             g_resumed = true;
             Log("resume");
             Answer(fd, h.command, 0);
             break;
-        case 204:
+        case DEVICEWIRE_SCAN_PAUSE:
             g_paused = true;
             Log("pause");
             Answer(fd, h.command, 0);
             break;
-        case 208:
+        case DEVICEWIRE_SCAN_ERASE:
             lock.unlock();
             Answer(fd, h.command, Erase(payload.c_str()));
             lock.lock();
@@ -196,19 +196,19 @@ void RunScript()
             std::string host = g_root + kRestorePhoneDir + name;
             std::ofstream(host, std::ios::binary) << content;
             std::string path = kRestorePhoneDir + name;
-            Notify(207, path.c_str(), uint32_t(path.size() + 1));
+            Notify(DEVICEWIRE_NOTIFY_FILE, path.c_str(), uint32_t(path.size() + 1));
         } else if (verb == "path") {
             std::string path;
             words >> path;
-            Notify(207, path.c_str(), uint32_t(path.size() + 1));
+            Notify(DEVICEWIRE_NOTIFY_FILE, path.c_str(), uint32_t(path.size() + 1));
         } else if (verb == "progress") {
             int64_t values[2] = {0, 0};
             words >> values[0] >> values[1];
-            Notify(205, values, sizeof values);
+            Notify(DEVICEWIRE_NOTIFY_PROGRESS, values, sizeof values);
         } else if (verb == "error") {
             int32_t code = 0;
             words >> code;
-            Notify(206, &code, sizeof code);
+            Notify(DEVICEWIRE_NOTIFY_ERROR, &code, sizeof code);
         } else if (verb == "waitpause" || verb == "waitresume" || verb == "waitstop") {
             std::unique_lock<std::mutex> lock(g_mutex);
             g_cv.wait(lock, [&] {

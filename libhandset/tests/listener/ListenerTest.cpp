@@ -76,7 +76,7 @@ public:
     {
         int devnum = ++devices_ + 1;
         std::string name = "1-" + std::to_string(devnum);
-        char vid[8], pid[8], dev[8], devname[32], devProperty[8];
+        char vid[16], pid[16], dev[16], devname[32], devProperty[16];
         snprintf(vid, sizeof vid, "%04x\n", vendor);
         snprintf(pid, sizeof pid, "%04x\n", product);
         snprintf(dev, sizeof dev, "%d\n", devnum);

@@ -125,6 +125,13 @@ ROWCARVE_API void strTimeFromSecond(char *text, int32_t seconds);
  * untouched too. Returns 0 whenever size is 6. */
 ROWCARVE_API int strTimeFromTimestampAndroid(char *text, const unsigned char *bytes, int32_t size);
 
+/* The carver's diagnostics (a file that cannot be opened) go to standard
+ * error until the application installs a sink, for instance to write them
+ * into its own log. The sink gets each text as it would have been printed,
+ * line end included, on the carving thread; NULL restores standard error. */
+typedef void (*RowcarveTraceSink)(void *context, const char *text);
+ROWCARVE_API void setRowcarveTraceSink(RowcarveTraceSink sink, void *context);
+
 #ifdef __cplusplus
 }
 #endif

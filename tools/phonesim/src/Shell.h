@@ -39,6 +39,8 @@ private:
     };
     using Args = std::vector<std::string>;
 
+    static constexpr const char* kShellName = "/system/bin/sh";
+
     int runPipeline(const ShellPipeline& pipeline, bool background, const Emit& terminal);
     int runCommand(const ShellCommand& command, Io& io, bool background);
     int runProgram(const Args& args, Io& io, bool background);

@@ -249,8 +249,9 @@ TEST_F(PhoneSimAdbTest, PullNeverServesAHostFileThroughALink)
     adb({"pull", "/sdcard/Linked", work_ + "/pulled"});
     std::error_code none;  // adb may have made no folder at all
     for (const auto& entry : fs::recursive_directory_iterator(work_ + "/pulled", none)) {
-        if (entry.is_regular_file())
+        if (entry.is_regular_file()) {
             EXPECT_NE(readFile(entry.path().string()), secret) << entry.path();
+        }
     }
     const std::string local = work_ + "/one";
     for (const char* name : {"relative.txt", "absolute.txt", "folder/secret.txt"}) {
