@@ -1,0 +1,335 @@
+#include "results/SvRecordMerge.h"
+
+#include <algorithm>
+
+#include "results/SvResultTypes.h"
+
+namespace {
+
+const QChar kNoBreakSpace(0x00A0);
+
+void removeFrom(std::vector<const ContactInfo *> &list, const ContactInfo *item)
+{
+    auto found = std::find(list.begin(), list.end(), item);
+    if (found != list.end()) {
+        *found = list.back();
+        list.pop_back();
+    }
+}
+
+/* Every value of a is among the values of b. */
+bool allAmong(const QStringList &a, const QStringList &b)
+{
+    return std::all_of(a.begin(), a.end(), [&](const QString &value) { return b.contains(value); });
+}
+
+MessageInfoPtr messageOf(const SvMessageRecord &record)
+{
+    auto message = std::make_shared<MessageInfo>();
+    if (record.date)
+        message->setDate(*record.date);
+    if (record.content)
+        message->setContent(*record.content);
+    message->setIsSend(record.isSend());
+    return message;
+}
+
+} // namespace
+
+const QString SvRecordMerge::kJoinSeparator = QStringLiteral("$& @");
+
+/* The delivered contacts by the fields the deleted ones are compared on:
+ * duplicates by name, counts and one value, live contacts by name. Each
+ * contact is indexed by a copy of its fields, renewed whenever the merge
+ * changes them. */
+class SvRecordMerge::ContactIndex {
+public:
+    void add(const ContactInfo &item)
+    {
+        Entry &entry = entries_[&item];
+        entry.name = item.name();
+        entry.phones = item.phoneNumber().value_or(QStringList());
+        entry.emails = item.email().value_or(QStringList());
+        entry.live = !item.isDeleted();
+        for (const QString &value : keyValues(entry))
+            duplicates_[keyOf(entry, value)].push_back(&item);
+        if (entry.live)
+            live_[entry.name].push_back(&item);
+    }
+
+    void update(const ContactInfo &item)
+    {
+        auto found = entries_.find(&item);
+        if (found == entries_.end())
+            return;
+        const Entry &old = found->second;
+        for (const QString &value : keyValues(old)) {
+            auto bucket = duplicates_.find(keyOf(old, value));
+            if (bucket != duplicates_.end())
+                removeFrom(bucket->second, &item);
+        }
+        if (old.live)
+            removeFrom(live_[old.name], &item);
+        entries_.erase(found);
+        add(item);
+    }
+
+    /* A delivered contact with an equal name and as many phone numbers
+     * and e-mails, holding every one of the item's. */
+    bool hasDuplicate(const QString &name, const QStringList &phones, const QStringList &emails) const
+    {
+        Entry probe{name, phones, emails, false};
+        QStringList values = keyValues(probe);
+        auto bucket = duplicates_.find(keyOf(probe, values.isEmpty() ? QString() : values.front()));
+        if (bucket == duplicates_.end())
+            return false;
+        return std::any_of(bucket->second.begin(), bucket->second.end(), [&](const ContactInfo *other) {
+            const Entry &entry = entries_.at(other);
+            return allAmong(phones, entry.phones) && allAmong(emails, entry.emails);
+        });
+    }
+
+    /* Calls take(phones, emails) for each live delivered contact named name. */
+    template <class Take>
+    void forEachLive(const QString &name, Take take) const
+    {
+        auto found = live_.find(name);
+        if (found == live_.end())
+            return;
+        for (const ContactInfo *other : found->second) {
+            const Entry &entry = entries_.at(other);
+            take(entry.phones, entry.emails);
+        }
+    }
+
+    void clear()
+    {
+        entries_.clear();
+        duplicates_.clear();
+        live_.clear();
+    }
+
+private:
+    struct Entry {
+        QString name;
+        QStringList phones, emails;
+        bool live;
+    };
+    struct Key {
+        QString name;
+        qsizetype phones, emails;
+        QString value;
+        bool operator==(const Key &) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key &k) const { return qHashMulti(0, k.name, k.phones, k.emails, k.value); }
+        size_t operator()(const QString &k) const { return qHash(k); }
+    };
+
+    /* A contact with phone numbers is found by any of them, else one with
+     * e-mails by any of those, else by name and counts alone. */
+    static QStringList keyValues(const Entry &entry)
+    {
+        QStringList values = !entry.phones.isEmpty() ? entry.phones : entry.emails;
+        values.removeDuplicates();
+        return values.isEmpty() ? QStringList{QString()} : values;
+    }
+    static Key keyOf(const Entry &entry, const QString &value)
+    {
+        return {entry.name, entry.phones.size(), entry.emails.size(), value};
+    }
+
+    std::unordered_map<const ContactInfo *, Entry> entries_;
+    std::unordered_map<Key, std::vector<const ContactInfo *>, Hash> duplicates_;
+    std::unordered_map<QString, std::vector<const ContactInfo *>, Hash> live_;
+};
+
+SvRecordMerge::SvRecordMerge(Delivery deliver)
+    : deliver_(std::move(deliver)), index_(std::make_unique<ContactIndex>())
+{
+}
+
+SvRecordMerge::~SvRecordMerge() = default;
+
+void SvRecordMerge::reset()
+{
+    known_.clear();
+    delivered_.clear();
+    index_->clear();
+}
+
+SvRecordMerge::Known &SvRecordMerge::find(const Identity &record, bool &isNew,
+                                          const std::function<SvDataItemPtr()> &make)
+{
+    auto [entry, inserted] = known_.try_emplace(record.get());
+    isNew = inserted;
+    if (inserted) {
+        entry->second.record = record;
+        entry->second.item = make();
+    }
+    return entry->second;
+}
+
+/* ---- Contacts ---- */
+
+void SvRecordMerge::processContacts(const Identity &record, const SvContactRecord &contact)
+{
+    bool isNew = false;
+    Known &known = find(record, isNew, [&] {
+        auto item = std::make_shared<ContactInfo>();
+        item->setIsDeleted(contact.isDeleted);
+        return item;
+    });
+    auto item = std::dynamic_pointer_cast<ContactInfo>(known.item);
+    if (!item)
+        return; /* the identity of another kind of record */
+
+    item->setName(contact.name.value_or(QStringLiteral("")));
+    QStringList phones, emails;
+    for (const SvContactEntry &entry : contact.entries) {
+        if (!entry.address)
+            continue;
+        if (entry.type == SvEntryPhone)
+            phones.append(*entry.address);
+        else if (entry.type == SvEntryEmail)
+            emails.append(*entry.address);
+    }
+    if (!phones.isEmpty())
+        item->setPhoneNumber(phones);
+    if (!emails.isEmpty())
+        item->setEmail(emails);
+
+    bool deliver = contact.isDeleted ? keepDeletedContact(*item, isNew) : isNew;
+    if (known.shown) {
+        index_->update(*item); /* delivered before: its fields may have changed */
+    } else if (deliver) {
+        known.shown = true;
+        deliverContact(item);
+    }
+}
+
+/* Cleans a deleted contact and tells whether it is new and adds anything
+ * to the contacts delivered so far; leaves it reduced to what it adds. */
+bool SvRecordMerge::keepDeletedContact(ContactInfo &item, bool isNew)
+{
+    item.setName(item.name().split(kJoinSeparator).front());
+
+    QStringList phones;
+    for (const QString &number : item.phoneNumber().value_or(QStringList())) {
+        for (QString piece : number.split(kJoinSeparator)) {
+            piece.remove(kNoBreakSpace);
+            if (!piece.trimmed().isEmpty() && !phones.contains(piece))
+                phones.append(piece);
+        }
+    }
+    QStringList emails;
+    for (const QString &email : item.email().value_or(QStringList())) {
+        for (const QString &piece : email.split(kJoinSeparator))
+            if (!piece.trimmed().isEmpty() && !emails.contains(piece))
+                emails.append(piece);
+    }
+    if (!phones.isEmpty())
+        item.setPhoneNumber(phones);
+    if (!emails.isEmpty())
+        item.setEmail(emails);
+
+    phones = item.phoneNumber().value_or(QStringList());
+    emails = item.email().value_or(QStringList());
+    const QString name = item.name();
+    if (name.trimmed().isEmpty() && phones.isEmpty())
+        return false;
+    if (!isNew || index_->hasDuplicate(name, phones, emails))
+        return false;
+
+    index_->forEachLive(name, [&](const QStringList &livePhones, const QStringList &liveEmails) {
+        for (const QString &number : livePhones)
+            phones.removeOne(number);
+        for (const QString &email : liveEmails)
+            emails.removeOne(email);
+    });
+    item.setPhoneNumber(phones.isEmpty() ? std::nullopt : std::optional<QStringList>(phones));
+    item.setEmail(emails.isEmpty() ? std::nullopt : std::optional<QStringList>(emails));
+    return !phones.isEmpty() || !emails.isEmpty();
+}
+
+void SvRecordMerge::deliverContact(const ContactInfoPtr &item)
+{
+    delivered_.push_back(item);
+    index_->add(*item);
+    deliver_(SvResultContact, item);
+}
+
+/* ---- Calls ---- */
+
+void SvRecordMerge::processCallHistory(const SvCallRecord &call)
+{
+    auto item = std::make_shared<CallHistoryInfo>();
+    item->setIsDeleted(call.isDeleted);
+    item->setName(call.names.isEmpty() ? QStringLiteral("") : call.names.front());
+    if (call.number)
+        item->setPhone(*call.number);
+    if (call.date)
+        item->setDate(*call.date);
+    item->setDuration(double(call.durationMs / 1000));
+    item->setType(call.callFlags);
+    deliver_(SvResultCall, item);
+}
+
+/* ---- Conversations ---- */
+
+void SvRecordMerge::processMessages(const Identity &record, const SvConversationRecord &conversation)
+{
+    bool isNew = false;
+    Known &known = find(record, isNew, [&] {
+        auto item = std::make_shared<MessagesInfo>();
+        item->setIsDeleted(conversation.isDeleted);
+        return item;
+    });
+    auto item = std::dynamic_pointer_cast<MessagesInfo>(known.item);
+    if (!item)
+        return;
+
+    item->setToPhoneNumber(!conversation.names.isEmpty()     ? conversation.names.front()
+                           : !conversation.numbers.isEmpty() ? conversation.numbers.front()
+                                                             : QStringLiteral(""));
+    MessageList messages;
+    for (const SvMessageRecord &message : conversation.messages)
+        if (message.contentType == 0)
+            messages.append(messageOf(message));
+    item->setMessages(std::move(messages));
+
+    if (isNew) {
+        known.shown = true;
+        deliver_(SvResultMessages, item);
+    }
+}
+
+void SvRecordMerge::processWhatsApp(const Identity &record, const SvConversationRecord &conversation)
+{
+    bool isNew = false;
+    Known &known = find(record, isNew, [&] {
+        auto item = std::make_shared<MessagesInfo>();
+        item->setIsDeleted(conversation.isDeleted);
+        return item;
+    });
+    auto item = std::dynamic_pointer_cast<MessagesInfo>(known.item);
+    if (!item)
+        return;
+
+    item->setToPhoneNumber(conversation.title            ? *conversation.title
+                           : !conversation.names.isEmpty()   ? conversation.names.front()
+                           : !conversation.numbers.isEmpty() ? conversation.numbers.front()
+                                                             : QStringLiteral(""));
+    MessageList messages;
+    for (const SvMessageRecord &message : conversation.messages)
+        if (message.content && !message.content->isEmpty())
+            messages.append(messageOf(message));
+    const bool hasShownMessage = !messages.isEmpty();
+    item->setMessages(std::move(messages));
+
+    /* Shown once, from the first report that holds a message with text. */
+    if (hasShownMessage && !known.shown) {
+        known.shown = true;
+        deliver_(SvResultWhatsApp, item);
+    }
+}
