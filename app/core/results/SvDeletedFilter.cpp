@@ -57,6 +57,8 @@ QDateTime SvDeletedFilter::earliestCallDate()
     return QDateTime(QDate(2008, 9, 1), QTime(0, 0, 0), Qt::LocalTime);
 }
 
+SvDeletedFilter::SvDeletedFilter() : earliest_(earliestCallDate().toUTC()) {}
+
 /* ---- Calls ---- */
 
 bool SvDeletedFilter::acceptCall(const SvCallRecord &call) const
@@ -65,7 +67,7 @@ bool SvDeletedFilter::acceptCall(const SvCallRecord &call) const
         return false;
     if (!isDialledNumber(*call.number))
         return false;
-    if (*call.date < earliestCallDate() || *call.date > QDateTime::currentDateTimeUtc())
+    if (*call.date < earliest_ || *call.date > QDateTime::currentDateTimeUtc())
         return false;
     return !calls_.contains({*call.number, call.date->toMSecsSinceEpoch(), call.callFlags, call.durationMs});
 }
@@ -178,6 +180,7 @@ void SvDeletedFilter::learnContact(const SvContactRecord &contact)
 
 void SvDeletedFilter::clear()
 {
+    earliest_ = earliestCallDate().toUTC();
     calls_.clear();
     messages_.clear();
     contactShapes_.clear();

@@ -25,6 +25,8 @@
 
 class SV_API SvDeletedFilter {
 public:
+    SvDeletedFilter();
+
     /* The earliest plausible call: 2008-09-01 00:00:00 local time. */
     static QDateTime earliestCallDate();
 
@@ -40,7 +42,8 @@ public:
     void learnContact(const SvContactRecord &contact);
     void learnMessages(const SvConversationRecord &conversation, size_t from = 0);
 
-    /* Forgets everything learnt. */
+    /* Forgets everything learnt (and takes the earliest call date in the
+     * time zone of now). */
     void clear();
 
 private:
@@ -82,6 +85,8 @@ private:
 
     bool contactMatches(const Addresses &learnt, const SvContactRecord &judged) const;
 
+    /* earliestCallDate() in UTC, compared without a time zone lookup. */
+    QDateTime earliest_;
     std::unordered_set<CallKey, Hash> calls_;
     std::unordered_set<MessageKey, Hash> messages_;
     std::unordered_map<ShapeKey, size_t, Hash> contactShapes_;

@@ -18,7 +18,9 @@ std::optional<QDateTime> dateOf(const std::optional<dbsift::Date> &date)
 {
     if (!date)
         return std::nullopt;
-    return QDateTime::fromSecsSinceEpoch(date->time_since_epoch().count());
+    /* In UTC: a local time costs a time zone lookup per record, and the
+     * items show their dates in local time anyway. */
+    return QDateTime::fromSecsSinceEpoch(date->time_since_epoch().count(), Qt::UTC);
 }
 
 QStringList textsOf(const std::vector<std::string> &texts)
