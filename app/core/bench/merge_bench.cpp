@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -26,6 +27,7 @@ using dbsift::ChunkPtr;
 
 struct Sizes {
     size_t deleted, existing;
+    size_t perConversation = 100; /* existing messages per conversation */
 };
 
 /* What one run did, to be compared between the two merges. */
@@ -181,12 +183,12 @@ dbsift::MessageContext message(std::mt19937 &random)
 
 void playMessages(Analysis &analysis, Run &run, Sizes sizes)
 {
-    constexpr size_t kPerConversation = 100;
+    const size_t perConversation = std::max<size_t>(1, sizes.perConversation);
     std::mt19937 random(3);
     std::vector<std::shared_ptr<dbsift::MessageChunk>> existing;
     double start = cpuNow();
     for (size_t i = 0; i < sizes.existing; i++) {
-        bool isNew = i % kPerConversation == 0;
+        bool isNew = i % perConversation == 0;
         if (isNew) {
             existing.push_back(std::make_shared<dbsift::MessageChunk>());
             existing.back()->numbers = {"555" + digits(random, 7)};
@@ -269,11 +271,14 @@ int main(int argc, char **argv)
     Sizes sizes{50000, 200000};
     std::string only;
     bool withScans = true;
+    size_t perConversation = 100;
     std::vector<size_t> numbers;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (arg.rfind("--kind=", 0) == 0)
             only = arg.substr(7);
+        else if (arg.rfind("--per-conversation=", 0) == 0)
+            perConversation = std::strtoull(arg.c_str() + 19, nullptr, 10);
         else if (arg == "--hashed-only")
             withScans = false;
         else
@@ -281,13 +286,16 @@ int main(int argc, char **argv)
     }
     if (numbers.size() == 2)
         sizes = {numbers[0], numbers[1]};
+    sizes.perConversation = perConversation;
     if (sizes.existing < 100 || (numbers.size() != 0 && numbers.size() != 2)) {
         std::fprintf(stderr, "usage: %s [deleted existing] [--kind=calls|contacts|messages] [--hashed-only]\n"
+                             "       [--per-conversation=N]\n"
                              "       (existing at least 100)\n", argv[0]);
         return 2;
     }
-    std::printf("%zu deleted records against %zu existing ones (processor seconds)\n", sizes.deleted,
-                sizes.existing);
+    std::printf("%zu deleted records against %zu existing ones, %zu messages per conversation "
+                "(processor seconds)\n",
+                sizes.deleted, sizes.existing, sizes.perConversation);
     std::printf("%-9s %10s %9s %9s | %11s %11s %9s  %s\n", "records", "existing", "accepted", "items",
                 "hashed", "scans", "ratio", "same result");
     struct Kind {

@@ -95,10 +95,9 @@ bool SvDeletedFilter::acceptConversation(const SvConversationRecord &conversatio
     return !messages_.contains({*first.content, first.date->toMSecsSinceEpoch(), first.isSend()});
 }
 
-void SvDeletedFilter::learnMessages(const SvConversationRecord &conversation, size_t from)
+void SvDeletedFilter::learnMessages(const SvConversationRecord &conversation)
 {
-    for (size_t i = from; i < conversation.messages.size(); i++) {
-        const SvMessageRecord &message = conversation.messages[i];
+    for (const SvMessageRecord &message : conversation.messages) {
         if (message.contentType == 0 && message.content && message.date && message.date->isValid())
             messages_.insert({*message.content, message.date->toMSecsSinceEpoch(), message.isSend()});
     }

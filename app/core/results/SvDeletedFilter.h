@@ -36,11 +36,11 @@ public:
     /* Text messages and WhatsApp alike; only the first message is judged. */
     bool acceptConversation(const SvConversationRecord &conversation) const;
 
-    /* Learning accepted records. A conversation is learnt from message
-     * `from` on, so one that grows is learnt by its new messages only. */
+    /* Learning accepted records. A conversation that grows can be learnt
+     * by a record of its new messages only. */
     void learnCall(const SvCallRecord &call);
     void learnContact(const SvContactRecord &contact);
-    void learnMessages(const SvConversationRecord &conversation, size_t from = 0);
+    void learnMessages(const SvConversationRecord &conversation);
 
     /* Forgets everything learnt (and takes the earliest call date in the
      * time zone of now). */

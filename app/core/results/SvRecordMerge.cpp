@@ -34,6 +34,16 @@ MessageInfoPtr messageOf(const SvMessageRecord &record)
     return message;
 }
 
+/* The messages made from a record: all the conversation has, or those
+ * added since its last report. */
+void takeMessages(MessagesInfo &item, const SvConversationRecord &conversation, const MessageList &messages)
+{
+    if (conversation.firstMessage == 0)
+        item.setMessages(messages);
+    else if (!messages.isEmpty())
+        item.appendMessages(messages);
+}
+
 } // namespace
 
 const QString SvRecordMerge::kJoinSeparator = QStringLiteral("$& @");
@@ -296,7 +306,7 @@ void SvRecordMerge::processMessages(const Identity &record, const SvConversation
     for (const SvMessageRecord &message : conversation.messages)
         if (message.contentType == 0)
             messages.append(messageOf(message));
-    item->setMessages(std::move(messages));
+    takeMessages(*item, conversation, messages);
 
     if (isNew) {
         known.shown = true;
@@ -324,8 +334,8 @@ void SvRecordMerge::processWhatsApp(const Identity &record, const SvConversation
     for (const SvMessageRecord &message : conversation.messages)
         if (message.content && !message.content->isEmpty())
             messages.append(messageOf(message));
-    const bool hasShownMessage = !messages.isEmpty();
-    item->setMessages(std::move(messages));
+    takeMessages(*item, conversation, messages);
+    const bool hasShownMessage = item->messageCount() > 0;
 
     /* Shown once, from the first report that holds a message with text. */
     if (hasShownMessage && !known.shown) {

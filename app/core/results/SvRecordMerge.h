@@ -9,8 +9,11 @@
  * An analysis reports a record again, as the same object, after adding
  * to it; callers pass that object as the record's identity and the merge
  * keeps it alive, so an identity is never confused with a later record's.
- * Deleted contacts are cleaned of carving leftovers and reduced to what
- * they add to a delivered contact of the same name.
+ * A conversation's messages are rebuilt from a record that holds them
+ * all (firstMessage 0); a record read from message k on adds its messages
+ * to those taken before, so the caller must pass each message once, in
+ * order. Deleted contacts are cleaned of carving leftovers and reduced to
+ * what they add to a delivered contact of the same name.
  *
  * All operations run on one thread at a time (the current analysis's). */
 

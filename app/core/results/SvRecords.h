@@ -56,7 +56,10 @@ struct SvConversationRecord {
     std::optional<QString> title;
     QStringList names;
     QStringList numbers;
+    /* The conversation's messages from index firstMessage on: a record
+     * read again after it grew may hold only the messages added since. */
     std::vector<SvMessageRecord> messages;
+    size_t firstMessage = 0;
 };
 
 #endif

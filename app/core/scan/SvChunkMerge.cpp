@@ -69,6 +69,7 @@ SvConversationRecord SvConversationRecordOf(const dbsift::MessageChunk &chunk, s
     record.title = textOf(chunk.title);
     record.names = textsOf(chunk.names);
     record.numbers = textsOf(chunk.numbers);
+    record.firstMessage = std::min(from, chunk.contexts.size());
     if (from < chunk.contexts.size())
         record.messages.reserve(chunk.contexts.size() - from);
     for (size_t i = from; i < chunk.contexts.size(); i++) {
@@ -89,6 +90,7 @@ void SvChunkMerge::reset()
     learntFirst_.reset();
     learntEntries_ = 0;
     learnt_.clear();
+    reported_.clear();
 }
 
 bool SvChunkMerge::deletedDataFilter(int type, const dbsift::ChunkPtr &data, const dbsift::ChunkList &exisData)
@@ -165,10 +167,16 @@ void SvChunkMerge::receive(int type, const dbsift::ChunkPtr &data)
     case dbsift::kAnalysisMessages:
     case dbsift::kAnalysisWhatsapp:
         if (auto conversation = std::dynamic_pointer_cast<dbsift::MessageChunk>(data)) {
+            /* Conversations grow by appending: only the messages added
+             * since the last report are read, unless it shrank. */
+            size_t &taken = reported_[data.get()];
+            SvConversationRecord record =
+                SvConversationRecordOf(*conversation, conversation->contexts.size() >= taken ? taken : 0);
+            taken = conversation->contexts.size();
             if (type == dbsift::kAnalysisMessages)
-                merge_.processMessages(data, SvConversationRecordOf(*conversation));
+                merge_.processMessages(data, record);
             else
-                merge_.processWhatsApp(data, SvConversationRecordOf(*conversation));
+                merge_.processWhatsApp(data, record);
             /* A learnt conversation that grew: its new messages count too. */
             if (type == learntType_ && learnt_.contains(data.get()))
                 learn(type, data);

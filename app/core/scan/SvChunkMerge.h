@@ -9,7 +9,11 @@
  * The filter learns the analysis's accepted records (its exisData) as the
  * list grows: each call reads only the entries appended since the last
  * one, and of a conversation appended again only its new messages. A
- * conversation that grows is also learnt from when it is reported. */
+ * conversation that grows is also learnt from when it is reported.
+ *
+ * The analyses report a conversation again after appending to it; only
+ * the messages added since its last report are read and added to its
+ * item, so a long conversation costs in proportion to its length. */
 
 #include <memory>
 #include <unordered_map>
@@ -61,6 +65,9 @@ private:
         size_t messages = 0;
     };
     std::unordered_map<const dbsift::Chunk *, Learnt> learnt_;
+    /* Messages of each reported conversation read so far (the merge keeps
+     * the conversation alive). */
+    std::unordered_map<const dbsift::Chunk *, size_t> reported_;
 };
 
 #endif

@@ -135,4 +135,32 @@ TEST_F(ChunkMergeFilter, RecordsReachTheirProcessors)
     EXPECT_TRUE(merge.merge().deliveredContacts().empty());
 }
 
+TEST_F(ChunkMergeFilter, ConversationsGrowByTheirNewMessages)
+{
+    auto conversation = std::make_shared<dbsift::MessageChunk>();
+    conversation->numbers = {"5550100"};
+    auto add = [&](const char *text) { conversation->contexts.push_back({at(1400000000), 0, 0, std::string(text)}); };
+    auto texts = [&] {
+        QStringList list;
+        for (const MessageInfoPtr &message : std::dynamic_pointer_cast<MessagesInfo>(delivered.at(0).second)->messages())
+            list.append(message->content());
+        return list;
+    };
+    for (const char *text : {"a", "b", "c"}) {
+        add(text);
+        merge.receive(dbsift::kAnalysisMessages, conversation);
+    }
+    EXPECT_EQ(texts(), (QStringList{"a", "b", "c"}));
+    merge.receive(dbsift::kAnalysisMessages, conversation); /* reported again unchanged */
+    EXPECT_EQ(texts(), (QStringList{"a", "b", "c"}));
+
+    conversation->contexts.erase(conversation->contexts.begin()); /* shrank: read whole again */
+    merge.receive(dbsift::kAnalysisMessages, conversation);
+    EXPECT_EQ(texts(), (QStringList{"b", "c"}));
+    add("d");
+    merge.receive(dbsift::kAnalysisMessages, conversation);
+    EXPECT_EQ(texts(), (QStringList{"b", "c", "d"}));
+    EXPECT_EQ(delivered.size(), 1u);
+}
+
 } // namespace

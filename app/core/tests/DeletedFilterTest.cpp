@@ -186,10 +186,8 @@ TEST(DeletedFilter, MessagePlausibility)
 TEST(DeletedFilter, MessageDuplicates)
 {
     SvDeletedFilter filter;
-    /* Learnt from message 1 on: the first one is not counted. */
-    filter.learnMessages(conversation({"1"}, {message("skipped"), message("sent", inRange(), 1),
-                                              message("picture", inRange(), 0, 2), message("undated", std::nullopt)}),
-                         1);
+    filter.learnMessages(conversation({"1"}, {message("sent", inRange(), 1), message("picture", inRange(), 0, 2),
+                                              message("undated", std::nullopt)}));
     struct Case {
         const char *what;
         SvMessageRecord first;
@@ -201,7 +199,6 @@ TEST(DeletedFilter, MessageDuplicates)
         {"received is another message", message("sent", inRange(), 0), true},
         {"another date", message("sent", inRange().addSecs(1), 1), true},
         {"another text", message("Sent", inRange(), 1), true},
-        {"before the learnt messages", message("skipped"), true},
         {"learnt message of another content type", message("picture"), true},
         {"learnt message without date", message("undated", std::nullopt), true},
     };

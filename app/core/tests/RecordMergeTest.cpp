@@ -264,6 +264,46 @@ TEST_F(RecordMerge, WhatsAppShownFromFirstMessageWithText)
     }
 }
 
+TEST_F(RecordMerge, RecordsOfNewMessagesOnlyAreAppended)
+{
+    auto id = record();
+    SvConversationRecord thread;
+    thread.numbers = {"5550100"};
+    thread.messages = {message("a")};
+    merge.processMessages(id, thread);
+    MessagesInfoPtr item = conversationAt(0);
+    MessageList held = item->messages();
+
+    thread.firstMessage = 1;
+    thread.messages = {message("b"), message("picture", 1), message("c")};
+    merge.processMessages(id, thread);
+    ASSERT_EQ(item->messageCount(), 3);
+    EXPECT_EQ(item->messages()[2]->content(), "c");
+    EXPECT_EQ(held.size(), 1); /* a reader's list does not grow under it */
+
+    thread.firstMessage = 0; /* a whole record replaces them */
+    thread.messages = {message("x")};
+    merge.processMessages(id, thread);
+    ASSERT_EQ(item->messageCount(), 1);
+    EXPECT_EQ(item->messages()[0]->content(), "x");
+
+    /* WhatsApp: shown at the report whose new messages bring the first text. */
+    auto chatId = record();
+    SvConversationRecord chat;
+    chat.messages = {message("")};
+    merge.processWhatsApp(chatId, chat);
+    EXPECT_EQ(delivered.size(), 1u);
+    chat.firstMessage = 1;
+    chat.messages = {message("hi")};
+    merge.processWhatsApp(chatId, chat);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(conversationAt(1)->messageCount(), 1);
+    chat.firstMessage = 2;
+    chat.messages = {message("")};
+    merge.processWhatsApp(chatId, chat);
+    EXPECT_EQ(delivered.size(), 2u);
+}
+
 TEST_F(RecordMerge, WhatsAppCaption)
 {
     struct Case {
