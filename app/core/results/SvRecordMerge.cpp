@@ -34,10 +34,15 @@ MessageInfoPtr messageOf(const SvMessageRecord &record)
     return message;
 }
 
-/* The messages made from a record: all the conversation has, or those
+/* The shown messages of a record: all the conversation has, or those
  * added since its last report. */
-void takeMessages(MessagesInfo &item, const SvConversationRecord &conversation, const MessageList &messages)
+template <class Shown>
+void takeMessages(MessagesInfo &item, const SvConversationRecord &conversation, Shown shown)
 {
+    MessageList messages;
+    for (const SvMessageRecord &message : conversation.messages)
+        if (shown(message))
+            messages.append(messageOf(message));
     if (conversation.firstMessage == 0)
         item.setMessages(messages);
     else if (!messages.isEmpty())
@@ -168,14 +173,16 @@ void SvRecordMerge::reset()
     index_->clear();
 }
 
-SvRecordMerge::Known &SvRecordMerge::find(const Identity &record, bool &isNew,
-                                          const std::function<SvDataItemPtr()> &make)
+template <class Item>
+SvRecordMerge::Known &SvRecordMerge::find(const Identity &record, bool &isNew, bool deleted)
 {
     auto [entry, inserted] = known_.try_emplace(record.get());
     isNew = inserted;
     if (inserted) {
+        auto item = std::make_shared<Item>();
+        item->setIsDeleted(deleted);
         entry->second.record = record;
-        entry->second.item = make();
+        entry->second.item = std::move(item);
     }
     return entry->second;
 }
@@ -185,11 +192,7 @@ SvRecordMerge::Known &SvRecordMerge::find(const Identity &record, bool &isNew,
 void SvRecordMerge::processContacts(const Identity &record, const SvContactRecord &contact)
 {
     bool isNew = false;
-    Known &known = find(record, isNew, [&] {
-        auto item = std::make_shared<ContactInfo>();
-        item->setIsDeleted(contact.isDeleted);
-        return item;
-    });
+    Known &known = find<ContactInfo>(record, isNew, contact.isDeleted);
     auto item = std::dynamic_pointer_cast<ContactInfo>(known.item);
     if (!item)
         return; /* the identity of another kind of record */
@@ -290,11 +293,7 @@ void SvRecordMerge::processCallHistory(const SvCallRecord &call)
 void SvRecordMerge::processMessages(const Identity &record, const SvConversationRecord &conversation)
 {
     bool isNew = false;
-    Known &known = find(record, isNew, [&] {
-        auto item = std::make_shared<MessagesInfo>();
-        item->setIsDeleted(conversation.isDeleted);
-        return item;
-    });
+    Known &known = find(record, isNew, conversation.isDeleted);
     auto item = std::dynamic_pointer_cast<MessagesInfo>(known.item);
     if (!item)
         return;
@@ -302,11 +301,7 @@ void SvRecordMerge::processMessages(const Identity &record, const SvConversation
     item->setToPhoneNumber(!conversation.names.isEmpty()     ? conversation.names.front()
                            : !conversation.numbers.isEmpty() ? conversation.numbers.front()
                                                              : QStringLiteral(""));
-    MessageList messages;
-    for (const SvMessageRecord &message : conversation.messages)
-        if (message.contentType == 0)
-            messages.append(messageOf(message));
-    takeMessages(*item, conversation, messages);
+    takeMessages(*item, conversation, [](const SvMessageRecord &message) { return message.contentType == 0; });
 
     if (isNew) {
         known.shown = true;
@@ -317,11 +312,7 @@ void SvRecordMerge::processMessages(const Identity &record, const SvConversation
 void SvRecordMerge::processWhatsApp(const Identity &record, const SvConversationRecord &conversation)
 {
     bool isNew = false;
-    Known &known = find(record, isNew, [&] {
-        auto item = std::make_shared<MessagesInfo>();
-        item->setIsDeleted(conversation.isDeleted);
-        return item;
-    });
+    Known &known = find(record, isNew, conversation.isDeleted);
     auto item = std::dynamic_pointer_cast<MessagesInfo>(known.item);
     if (!item)
         return;
@@ -330,11 +321,8 @@ void SvRecordMerge::processWhatsApp(const Identity &record, const SvConversation
                            : !conversation.names.isEmpty()   ? conversation.names.front()
                            : !conversation.numbers.isEmpty() ? conversation.numbers.front()
                                                              : QStringLiteral(""));
-    MessageList messages;
-    for (const SvMessageRecord &message : conversation.messages)
-        if (message.content && !message.content->isEmpty())
-            messages.append(messageOf(message));
-    takeMessages(*item, conversation, messages);
+    takeMessages(*item, conversation,
+                 [](const SvMessageRecord &message) { return message.content && !message.content->isEmpty(); });
     const bool hasShownMessage = item->messageCount() > 0;
 
     /* Shown once, from the first report that holds a message with text. */

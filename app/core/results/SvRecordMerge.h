@@ -58,8 +58,9 @@ private:
     };
     class ContactIndex;
 
-    /* The entry of a record, made by make when it is new. */
-    Known &find(const Identity &record, bool &isNew, const std::function<SvDataItemPtr()> &make);
+    /* The entry of a record, with a new Item when it is new. */
+    template <class Item = MessagesInfo>
+    Known &find(const Identity &record, bool &isNew, bool deleted);
     bool keepDeletedContact(ContactInfo &item, bool isNew);
     void deliverContact(const ContactInfoPtr &item);
 
