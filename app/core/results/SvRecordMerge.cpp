@@ -54,9 +54,9 @@ void takeMessages(MessagesInfo &item, const SvConversationRecord &conversation, 
 const QString SvRecordMerge::kJoinSeparator = QStringLiteral("$& @");
 
 /* The delivered contacts by the fields the deleted ones are compared on:
- * duplicates by name, counts and one value, live contacts by name. Each
- * contact is indexed by a copy of its fields, renewed whenever the merge
- * changes them. */
+ * duplicates by name, counts and one value; the live contacts' numbers
+ * and e-mails counted by name. Each contact is indexed by a copy of its
+ * fields, renewed whenever the merge changes them. */
 class SvRecordMerge::ContactIndex {
 public:
     void add(const ContactInfo &item)
@@ -69,7 +69,7 @@ public:
         for (const QString &value : keyValues(entry))
             duplicates_[keyOf(entry, value)].push_back(&item);
         if (entry.live)
-            live_[entry.name].push_back(&item);
+            countLive(entry, +1);
     }
 
     void update(const ContactInfo &item)
@@ -84,7 +84,7 @@ public:
                 removeFrom(bucket->second, &item);
         }
         if (old.live)
-            removeFrom(live_[old.name], &item);
+            countLive(old, -1);
         entries_.erase(found);
         add(item);
     }
@@ -104,17 +104,15 @@ public:
         });
     }
 
-    /* Calls take(phones, emails) for each live delivered contact named name. */
-    template <class Take>
-    void forEachLive(const QString &name, Take take) const
+    /* Removes from the lists, for every live delivered contact named name,
+     * the first entry equal to each of its numbers and e-mails. */
+    void subtractLive(const QString &name, QStringList &phones, QStringList &emails) const
     {
         auto found = live_.find(name);
         if (found == live_.end())
             return;
-        for (const ContactInfo *other : found->second) {
-            const Entry &entry = entries_.at(other);
-            take(entry.phones, entry.emails);
-        }
+        removeCounted(phones, found->second.phones);
+        removeCounted(emails, found->second.emails);
     }
 
     void clear()
@@ -140,6 +138,40 @@ private:
         size_t operator()(const Key &k) const { return qHashMulti(0, k.name, k.phones, k.emails, k.value); }
         size_t operator()(const QString &k) const { return qHash(k); }
     };
+    using Counts = std::unordered_map<QString, int, Hash>;
+    /* How often each value occurs over the live contacts of one name. */
+    struct LiveValues {
+        Counts phones, emails;
+    };
+
+    void countLive(const Entry &entry, int step)
+    {
+        LiveValues &values = live_[entry.name];
+        auto count = [step](Counts &counts, const QStringList &list) {
+            for (const QString &value : list)
+                if ((counts[value] += step) <= 0)
+                    counts.erase(value);
+        };
+        count(values.phones, entry.phones);
+        count(values.emails, entry.emails);
+        if (values.phones.empty() && values.emails.empty())
+            live_.erase(entry.name);
+    }
+
+    /* Drops the first n occurrences of each value counted n times. */
+    static void removeCounted(QStringList &list, const Counts &counts)
+    {
+        Counts removed;
+        QStringList kept;
+        for (const QString &value : list) {
+            auto count = counts.find(value);
+            if (count != counts.end() && removed[value] < count->second)
+                removed[value]++;
+            else
+                kept.append(value);
+        }
+        list = std::move(kept);
+    }
 
     /* A contact with phone numbers is found by any of them, else one with
      * e-mails by any of those, else by name and counts alone. */
@@ -156,7 +188,7 @@ private:
 
     std::unordered_map<const ContactInfo *, Entry> entries_;
     std::unordered_map<Key, std::vector<const ContactInfo *>, Hash> duplicates_;
-    std::unordered_map<QString, std::vector<const ContactInfo *>, Hash> live_;
+    std::unordered_map<QString, LiveValues, Hash> live_;
 };
 
 SvRecordMerge::SvRecordMerge(Delivery deliver)
@@ -254,12 +286,7 @@ bool SvRecordMerge::keepDeletedContact(ContactInfo &item, bool isNew)
     if (!isNew || index_->hasDuplicate(name, phones, emails))
         return false;
 
-    index_->forEachLive(name, [&](const QStringList &livePhones, const QStringList &liveEmails) {
-        for (const QString &number : livePhones)
-            phones.removeOne(number);
-        for (const QString &email : liveEmails)
-            emails.removeOne(email);
-    });
+    index_->subtractLive(name, phones, emails);
     item.setPhoneNumber(phones.isEmpty() ? std::nullopt : std::optional<QStringList>(phones));
     item.setEmail(emails.isEmpty() ? std::nullopt : std::optional<QStringList>(emails));
     return !phones.isEmpty() || !emails.isEmpty();
