@@ -161,6 +161,17 @@ QString MessagesInfo::toPhoneNumber() const
     return orEmpty(get(toPhoneNumber_));
 }
 
+void MessagesInfo::appendMessages(const MessageList &more)
+{
+    /* In place while no reader holds the list; a held one is copied first. */
+    change([&] { messages_.append(more); });
+}
+
+qsizetype MessagesInfo::messageCount() const
+{
+    return get(messages_).size();
+}
+
 QVariant MessagesInfo::valueForKey(const QString &key) const
 {
     if (key == QLatin1String("toPhoneNumber"))

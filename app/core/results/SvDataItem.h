@@ -65,6 +65,13 @@ protected:
         }
         /* The old value is released here, outside the lock. */
     }
+    /* Changes fields in place under the lock. */
+    template <class Change>
+    void change(Change apply)
+    {
+        std::lock_guard<std::mutex> guard(fieldLock());
+        apply();
+    }
 
 private:
     /* One of a few shared locks, chosen by the item's address: items stay
@@ -185,6 +192,11 @@ public:
     /* In the order of the analysis; empty for a new conversation. */
     MessageList messages() const { return get(messages_); }
     void setMessages(MessageList messages) { put(messages_, std::move(messages)); }
+    /* Adds messages at the end. A list handed out before stays as it was
+     * (the lists are shared copy-on-write), so readers never see a list
+     * change under them. */
+    void appendMessages(const MessageList &more);
+    qsizetype messageCount() const;
 
     QVariant valueForKey(const QString &key) const override;
 

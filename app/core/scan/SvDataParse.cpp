@@ -23,7 +23,7 @@
 #include "platform/SvNotificationCenter.h"
 #include "results/SvResultTypes.h"
 #include "scan/SvMediaProcessor.h"
-#include "scan/SvScanRecords.h"
+#include "scan/SvChunkMerge.h"
 #include "scan/SvScanThumbnailer.h"
 
 namespace {
@@ -110,7 +110,7 @@ public:
     }
 
     const QString &folder() const { return folder_; }
-    SvScanRecords &records() { return records_; }
+    SvChunkMerge &records() { return records_; }
     SvMediaProcessor &media() { return media_; }
 
     /* Main thread. */
@@ -535,7 +535,7 @@ private:
 
     SvScanDevicePtr device_;
     QString folder_;
-    SvScanRecords records_;
+    SvChunkMerge records_;
     SvMediaProcessor media_;
 };
 

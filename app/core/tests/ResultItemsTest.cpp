@@ -117,6 +117,16 @@ TEST(ResultItems, ContactDetailRows)
     EXPECT_TRUE(ContactDetailItem::rowsOf(ContactInfo()).isEmpty());
 }
 
+/* The path of a new file with the content; empty when it cannot be made. */
+QString written(const QTemporaryDir &dir, const char *fileName, const QByteArray &content)
+{
+    QString path = dir.filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return path;
+}
+
 TEST(ResultItems, AudioFromLocalFile)
 {
     QTemporaryDir dir;
@@ -133,11 +143,8 @@ TEST(ResultItems, AudioFromLocalFile)
         {"Notes.Txt", QByteArray(), "Notes", "TXT", 0},
     };
     for (const Case &c : cases) {
-        QString path = dir.filePath(c.fileName);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.content);
-        file.close();
+        QString path = written(dir, c.fileName, c.content);
+        ASSERT_FALSE(path.isEmpty());
 
         DocumentInfo item;
         item.setLocalPath(path);
@@ -198,11 +205,8 @@ TEST(ResultItems, AttachmentClassifiedByContent)
         {"d.mp4", QByteArray("plain words\n"), SvMediaInfo::Text, "", photo},
     };
     for (const Case &c : cases) {
-        QString path = dir.filePath(c.fileName);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.content);
-        file.close();
+        QString path = written(dir, c.fileName, c.content);
+        ASSERT_FALSE(path.isEmpty());
 
         SvMediaInfo item;
         item.setLocalPath(path);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "results/SvResultTypes.h"
-#include "scan/SvScanRecords.h"
+#include "scan/SvChunkMerge.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ dbsift::MessageContext text(const std::string &content, int type = 0, int direct
 
 class Delivered {
 public:
-    SvScanRecords::Deliver deliver()
+    SvRecordMerge::Delivery deliver()
     {
         return [this](unsigned type, const SvDataItemPtr &item) { items.push_back({type, item}); };
     }
@@ -99,7 +99,7 @@ TEST(ScanRecords, DeletedCallFilter)
         {"exactly the earliest date", call("123", fromEarliest(0)), true},
         {"tomorrow", call("123", tomorrow), false},
     };
-    SvScanRecords merge([](unsigned, const SvDataItemPtr &) {});
+    SvChunkMerge merge([](unsigned, const SvDataItemPtr &) {});
     for (const Case &c : cases)
         EXPECT_EQ(merge.deletedDataFilter(0, c.call, {}), c.accepted) << c.what;
 
@@ -128,7 +128,7 @@ TEST(ScanRecords, DeletedMessageFilter)
         {"begins with DEL", conversation({"123"}, {text("\x7fSee you")}, true), false},
         {"no messages", conversation({"123"}, {}, true), false},
     };
-    SvScanRecords merge([](unsigned, const SvDataItemPtr &) {});
+    SvChunkMerge merge([](unsigned, const SvDataItemPtr &) {});
     for (const Case &c : cases)
         EXPECT_EQ(merge.deletedDataFilter(2, c.record, {}), c.accepted) << c.what;
 
@@ -164,9 +164,9 @@ TEST(ScanRecords, DeletedContacts)
     };
     for (const Case &c : cases) {
         Delivered delivered;
-        SvScanRecords merge(delivered.deliver());
-        merge.processContacts(contact("Live Person", {{0, "100"}, {0, "200"}, {1, "live@x"}}, false));
-        merge.processContacts(c.record);
+        SvChunkMerge merge(delivered.deliver());
+        merge.receive(1, contact("Live Person", {{0, "100"}, {0, "200"}, {1, "live@x"}}, false));
+        merge.receive(1, c.record);
         ASSERT_EQ(delivered.items.size(), c.delivered ? 2u : 1u) << c.what;
         if (!c.delivered)
             continue;
@@ -183,25 +183,25 @@ TEST(ScanRecords, DeletedContacts)
 TEST(ScanRecords, ExistingRecordsGrowInPlace)
 {
     Delivered delivered;
-    SvScanRecords merge(delivered.deliver());
+    SvChunkMerge merge(delivered.deliver());
 
     auto person = contact("Dee", {{0, "1"}}, false);
-    merge.processContacts(person);
+    merge.receive(1, person);
     person->addressInfo.push_back({"d@x", 1, std::nullopt});
-    merge.processContacts(person);
+    merge.receive(1, person);
     ASSERT_EQ(delivered.items.size(), 1u) << "delivered once, updated after";
     EXPECT_EQ(std::static_pointer_cast<ContactInfo>(delivered.items[0].item)->email().value(), QStringList{"d@x"});
 
     /* A text conversation whose first delivery holds only a picture comes
      * at once, empty, and fills in. */
     auto sms = conversation({"123"}, {text("", 1)}, false);
-    merge.processMessages(sms);
+    merge.receive(2, sms);
     ASSERT_EQ(delivered.items.size(), 2u);
     auto smsItem = std::static_pointer_cast<MessagesInfo>(delivered.items[1].item);
     EXPECT_TRUE(smsItem->messages().isEmpty());
     EXPECT_EQ(smsItem->toPhoneNumber(), "123");
     sms->contexts.push_back(text("Hi"));
-    merge.processMessages(sms);
+    merge.receive(2, sms);
     EXPECT_EQ(delivered.items.size(), 2u);
     ASSERT_EQ(smsItem->messages().size(), 1);
     EXPECT_TRUE(smsItem->messages()[0]->isSend());
@@ -209,24 +209,24 @@ TEST(ScanRecords, ExistingRecordsGrowInPlace)
     /* A WhatsApp conversation shows once it holds a message with text. */
     auto chat = conversation({"447700900009@s.whatsapp.net"}, {text("")}, false);
     chat->title = "";
-    merge.processWhatsApp(chat);
+    merge.receive(3, chat);
     EXPECT_EQ(delivered.items.size(), 2u) << "no text yet";
     chat->contexts.push_back(text("First words", 0, dbsift::kDirectionReceived));
-    merge.processWhatsApp(chat);
+    merge.receive(3, chat);
     ASSERT_EQ(delivered.items.size(), 3u);
     EXPECT_EQ(delivered.items[2].type, SvResultWhatsApp);
     auto chatItem = std::static_pointer_cast<MessagesInfo>(delivered.items[2].item);
     EXPECT_EQ(chatItem->toPhoneNumber(), "") << "an empty title is still the title";
     chat->contexts.push_back(text("More"));
-    merge.processWhatsApp(chat);
+    merge.receive(3, chat);
     EXPECT_EQ(delivered.items.size(), 3u);
     EXPECT_EQ(chatItem->messages().size(), 2);
 
     /* Calls are never merged; the length is in whole seconds. */
     auto ring = call("5", fromEarliest(100), false);
     ring->names = {"Eve"};
-    merge.processCallHistory(*ring);
-    merge.processCallHistory(*ring);
+    merge.receive(0, ring);
+    merge.receive(0, ring);
     ASSERT_EQ(delivered.items.size(), 5u);
     auto callItem = std::static_pointer_cast<CallHistoryInfo>(delivered.items[4].item);
     EXPECT_EQ(callItem->duration(), 61.0);
