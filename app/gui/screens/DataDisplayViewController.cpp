@@ -111,7 +111,7 @@ DataDisplayViewController::DataDisplayViewController(QWidget *parent)
     splitter->addWidget(outline_);
     splitter->addWidget(categoryPane_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 600});
+    splitter->setSizes({kOutlineMaxWidth - 40, 600});
 
     progressArea_ = new QWidget;
     progressArea_->setObjectName(QStringLiteral("progressArea"));
@@ -266,9 +266,11 @@ void DataDisplayViewController::refreshButtons()
     recover_->setEnabled(buttons_.recoverEnabled());
     progressArea_->setVisible(buttons_.progressShown());
     const bool paused = buttons_.phase() == SvScanButtons::Phase::Paused;
-    pauseButton_->setIcon(SvImages::icon(paused ? QStringLiteral("button_play") : QStringLiteral("button_pause")));
-    pauseButton_->setToolTip(paused ? SvTr("Resume") : SvTr("Pause"));
-    stopButton_->setToolTip(SvTr("Stop"));
+    if (paused != showsPlay_) { /* images are read only when the state changes */
+        showsPlay_ = paused;
+        pauseButton_->setIcon(SvImages::icon(paused ? QStringLiteral("button_play") : QStringLiteral("button_pause")));
+        pauseButton_->setToolTip(paused ? SvTr("Resume") : SvTr("Pause"));
+    }
 }
 
 void DataDisplayViewController::recomputeTitle()
@@ -374,8 +376,10 @@ void DataDisplayViewController::onReceive(unsigned type, const SvDataItemPtr &it
         row.items.push_back(item);
         ++row.info.count;
         refreshRow(i);
-        if (row.info.count == 1)
+        if (row.info.count == 1) {
             recomputeTitle(); /* a row with items takes part in the title box */
+            refreshIcons();
+        }
         if (outline_->currentItem() == row.cell)
             categoryPane_->setText(row.cell->text(0));
         return;
@@ -461,6 +465,8 @@ void DataDisplayViewController::languageChanged()
     recover_->setText(SvTr("Recover"));
     for (int i = 0; i < 4; ++i)
         phoneCaptions_[i]->setText(SvTr(kPhoneCaptions[i]));
+    pauseButton_->setToolTip(showsPlay_ ? SvTr("Resume") : SvTr("Pause"));
+    stopButton_->setToolTip(SvTr("Stop"));
     for (int i = 0; i < int(rows_.size()); ++i)
         refreshRow(i);
     refreshButtons();

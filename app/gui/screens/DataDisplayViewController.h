@@ -99,6 +99,7 @@ private:
     int hoverRow_ = -1;
     bool registeredForDots_ = false;
     bool updatingOutline_ = false;
+    bool showsPlay_ = false;
 
     QTreeWidget *outline_;
     QLabel *categoryPane_;
