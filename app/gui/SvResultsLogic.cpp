@@ -9,21 +9,22 @@ struct CategoryRow {
     const char *key;
     const char *format;
     unsigned resultType;
+    int usageEvent;
 };
 
 /* The outline's fixed order; Videos precede Audio although their flag is
  * the higher one. */
 constexpr CategoryRow kRows[] = {
-    {"tittle", nullptr, 0},
-    {"leftOutline_Contacts", "Contacts(%d)", SvResultContact},
-    {"leftOutline_Call", "Call History(%d)", SvResultCall},
-    {"leftOutline_Messages", "Messages(%d)", SvResultMessages},
-    {"leftOutline_Whatsapp", "WhatsApp(%d)", SvResultWhatsApp},
-    {"leftOutline_WatsappAttachments", "WhatsApp Attachments(%d)", SvResultWhatsAppMedia},
-    {"leftOutline_Gallery", "Gallery(%d)", SvResultPhoto},
-    {"leftOutline_Videos", "Videos(%d)", SvResultVideo},
-    {"leftOutline_Audio", "Audio(%d)", SvResultAudio},
-    {"leftOutline_Documents", "Documents(%d)", SvResultDocument},
+    {"tittle", nullptr, 0, 0},
+    {"leftOutline_Contacts", "Contacts(%d)", SvResultContact, 12402},
+    {"leftOutline_Call", "Call History(%d)", SvResultCall, 12401},
+    {"leftOutline_Messages", "Messages(%d)", SvResultMessages, 12403},
+    {"leftOutline_Whatsapp", "WhatsApp(%d)", SvResultWhatsApp, 12415},
+    {"leftOutline_WatsappAttachments", "WhatsApp Attachments(%d)", SvResultWhatsAppMedia, 12416},
+    {"leftOutline_Gallery", "Gallery(%d)", SvResultPhoto, 12411},
+    {"leftOutline_Videos", "Videos(%d)", SvResultVideo, 12429},
+    {"leftOutline_Audio", "Audio(%d)", SvResultAudio, 12430},
+    {"leftOutline_Documents", "Documents(%d)", SvResultDocument, 12420},
 };
 
 } // namespace
@@ -38,7 +39,7 @@ std::vector<SvOutlineRow> rowsForMask(unsigned mask)
         const bool isTitle = c.resultType == 0;
         if (!isTitle && !(mask & SvCategoryFlagOf(c.resultType)))
             continue;
-        rows.push_back(SvOutlineRow{c.key, c.format, c.resultType, tag, 0, isTitle});
+        rows.push_back(SvOutlineRow{c.key, c.format, c.resultType, tag, c.usageEvent, 0, isTitle});
     }
     return rows;
 }

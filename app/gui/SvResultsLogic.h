@@ -15,6 +15,7 @@ struct SvOutlineRow {
     const char *titleFormat = nullptr; /* translation key, one "%d" for the count */
     unsigned resultType = 0;           /* 0 for the title row */
     int tag = 0;                       /* position in the full category table */
+    int usageEvent = 0;                /* sent when the user chooses the row; 0 for the title row */
     int count = 0;
     bool isTitle = false;
 };

@@ -18,6 +18,7 @@
 #include "SvStyle.h"
 #include "device/SvAndDeviceInfo.h"
 #include "device/SvHandset.h"
+#include "online/SvWebLog.h"
 #include "platform/SvCommon.h"
 #include "results/SvResultTypes.h"
 
@@ -93,8 +94,12 @@ DataDisplayViewController::DataDisplayViewController(QWidget *parent)
             rowCheckClicked(index);
     });
     connect(outline_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cell) {
-        if (!updatingOutline_)
-            currentRowChanged(indexOf(cell));
+        if (updatingOutline_)
+            return;
+        const int index = indexOf(cell);
+        if (index > 0 && rows_[index].info.usageEvent)
+            SvWebLog::addUserLogWithId(rows_[index].info.usageEvent, 0);
+        currentRowChanged(index);
     });
     connect(outline_, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem *cell) {
         hoverRow_ = indexOf(cell);

@@ -75,6 +75,14 @@ private Q_SLOTS:
         QCOMPARE(SvResultsLogic::caption(QStringLiteral("Contacts(%d)"), 2), QStringLiteral("Contacts(2)"));
     }
 
+    void usageEventsOfTheRows()
+    {
+        QList<int> events;
+        for (const SvOutlineRow &row : SvResultsLogic::rowsForMask(255))
+            events.append(row.usageEvent);
+        QCOMPARE(events, (QList<int>{0, 12402, 12401, 12403, 12415, 12416, 12411, 12429, 12430, 12420}));
+    }
+
     void remainingTime_data()
     {
         QTest::addColumn<int>("seconds");
