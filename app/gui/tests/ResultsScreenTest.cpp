@@ -158,6 +158,19 @@ private Q_SLOTS:
         QVERIFY(screen_->isScanEnd());
     }
 
+    void stopConfirmedAfterTheEndChangesNothing()
+    {
+        screen_->initLeftListWithFlags(SvScanContacts);
+        screen_->onBegin();
+        SvMessageBox::setAnswerHookForTesting([this](const SvMessageRequest &) {
+            screen_->onEnd(); /* the scan ends while the question is open */
+            return std::optional<int>(1);
+        });
+        tool("stopButton")->click();
+        QVERIFY(calls_.isEmpty());
+        QCOMPARE(buttons(), QStringLiteral("00100"));
+    }
+
     void finishingWhilePausedDisablesBoth()
     {
         screen_->initLeftListWithFlags(SvScanContacts);
