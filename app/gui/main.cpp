@@ -6,6 +6,8 @@
 
 #include "MainWindowController.h"
 #include "SvGuiStart.h"
+#include "scan/SvDataParse.h"
+#include "screens/DataDisplayViewController.h"
 #include "platform/SvDebug.h"
 
 int main(int argc, char **argv)
@@ -13,6 +15,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     SvGuiStart::applicationStarted(app);
     MainWindowController window;
+    window.setScanStarter([](unsigned mask, DataDisplayViewController *screen) {
+        SvDataParse::startParse(mask, screen->makeScanDelegate());
+    });
     window.show();
     QTimer::singleShot(0, &window, [&window] { window.applicationDidFinishLaunching(); });
     app.exec();

@@ -22,6 +22,8 @@
 #include "SvMessageBox.h"
 #include "SvUrlOpener.h"
 #include "platform/SvCommon.h"
+#include "scan/SvDataParse.h"
+#include "screens/DataDisplayViewController.h"
 #include "screens/EnableUsbDebuggingViewController.h"
 
 namespace {
@@ -148,7 +150,23 @@ int main(int argc, char **argv)
     tour.screen(SvScreenNoAuthorized, QStringLiteral("authorization"));
     tour.screen(SvScreenFailedDetectDevice, QStringLiteral("detection-failed"));
     tour.screen(SvScreenNoRoot, QStringLiteral("root"));
-    tour.screen(SvScreenDataDisplay, QStringLiteral("results"));
+    /* A real scan of the phone, pictured while it runs and once it has ended. */
+    window.setScanStarter([](unsigned mask, DataDisplayViewController *screen) {
+        SvDataParse::startParse(mask, screen->makeScanDelegate());
+    });
+    window.setCurrentViewController(SvScreenSelectToRecover);
+    window.selectToRecoverBtnNextClicked(0xFF);
+    settle(2500);
+    tour.save(&window, QStringLiteral("results-scanning"));
+    auto *results = qobject_cast<DataDisplayViewController *>(window.screen(SvScreenDataDisplay));
+    QDeadlineTimer scanEnd(parser.value(QStringLiteral("wait")).toInt() * 1000);
+    while (results && !results->isScanEnd() && !scanEnd.hasExpired())
+        settle(200);
+    if (!results || !results->isScanEnd()) {
+        std::fprintf(stderr, "phone-salvage-screenshots: the scan did not end\n");
+        return 1;
+    }
+    tour.save(&window, QStringLiteral("results-ended"));
     tour.modal(QStringLiteral("back-question"), [&window] { window.dataDisplayBtnBackClicked(); });
     tour.modal(QStringLiteral("disconnected-question"), [] {
         SvMessageBox::questionMessage(SvTr("The device has been disconnected. Please re-connected device and scan "

@@ -297,5 +297,89 @@
         <source>Select all</source>
         <translation>Alle auswählen</translation>
     </message>
+    <message>
+        <source>Contacts(%d)</source>
+        <translation>Kontakte(%d)</translation>
+    </message>
+    <message>
+        <source>Call History(%d)</source>
+        <translation>Anrufliste(%d)</translation>
+    </message>
+    <message>
+        <source>Messages(%d)</source>
+        <translation>Nachrichten(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp(%d)</source>
+        <translation>WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp Attachments(%d)</source>
+        <translation>WhatsApp-Anhänge(%d)</translation>
+    </message>
+    <message>
+        <source>Gallery(%d)</source>
+        <translation>Galerie(%d)</translation>
+    </message>
+    <message>
+        <source>Videos(%d)</source>
+        <translation>Videos(%d)</translation>
+    </message>
+    <message>
+        <source>Audio(%d)</source>
+        <translation>Audio(%d)</translation>
+    </message>
+    <message>
+        <source>Documents(%d)</source>
+        <translation>Dokumente(%d)</translation>
+    </message>
+    <message>
+        <source>Remaining time:</source>
+        <translation>Verbleibende Zeit:</translation>
+    </message>
+    <message>
+        <source>Calculating...</source>
+        <translation>Wird berechnet...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Wird angehalten...</translation>
+    </message>
+    <message>
+        <source>Recover</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Gerätename:</translation>
+    </message>
+    <message>
+        <source>Device Type:</source>
+        <translation>Gerätetyp:</translation>
+    </message>
+    <message>
+        <source>Device Version:</source>
+        <translation>Geräteversion:</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
+        <translation>Der Scanvorgang kann danach nicht fortgesetzt werden. Möchten Sie den Scan wirklich beenden?</translation>
+    </message>
 </context>
 </TS>

@@ -297,5 +297,89 @@
         <source>Select all</source>
         <translation>Seleccionar todo</translation>
     </message>
+    <message>
+        <source>Contacts(%d)</source>
+        <translation>Contactos(%d)</translation>
+    </message>
+    <message>
+        <source>Call History(%d)</source>
+        <translation>Historial de llamadas(%d)</translation>
+    </message>
+    <message>
+        <source>Messages(%d)</source>
+        <translation>Mensajes(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp(%d)</source>
+        <translation>WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp Attachments(%d)</source>
+        <translation>Adjuntos de WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>Gallery(%d)</source>
+        <translation>Galería(%d)</translation>
+    </message>
+    <message>
+        <source>Videos(%d)</source>
+        <translation>Vídeos(%d)</translation>
+    </message>
+    <message>
+        <source>Audio(%d)</source>
+        <translation>Audio(%d)</translation>
+    </message>
+    <message>
+        <source>Documents(%d)</source>
+        <translation>Documentos(%d)</translation>
+    </message>
+    <message>
+        <source>Remaining time:</source>
+        <translation>Tiempo restante:</translation>
+    </message>
+    <message>
+        <source>Calculating...</source>
+        <translation>Calculando...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Deteniendo...</translation>
+    </message>
+    <message>
+        <source>Recover</source>
+        <translation>Recuperar</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nombre del dispositivo:</translation>
+    </message>
+    <message>
+        <source>Device Type:</source>
+        <translation>Tipo de dispositivo:</translation>
+    </message>
+    <message>
+        <source>Device Version:</source>
+        <translation>Versión del dispositivo:</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Número de serie:</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausa</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Reanudar</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Detener</translation>
+    </message>
+    <message>
+        <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
+        <translation>El análisis no podrá reanudarse después. ¿Seguro que desea detener el análisis?</translation>
+    </message>
 </context>
 </TS>

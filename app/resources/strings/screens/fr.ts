@@ -297,5 +297,89 @@
         <source>Select all</source>
         <translation>Tout sélectionner</translation>
     </message>
+    <message>
+        <source>Contacts(%d)</source>
+        <translation>Contacts(%d)</translation>
+    </message>
+    <message>
+        <source>Call History(%d)</source>
+        <translation>Historique des appels(%d)</translation>
+    </message>
+    <message>
+        <source>Messages(%d)</source>
+        <translation>Messages(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp(%d)</source>
+        <translation>WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp Attachments(%d)</source>
+        <translation>Pièces jointes WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>Gallery(%d)</source>
+        <translation>Galerie(%d)</translation>
+    </message>
+    <message>
+        <source>Videos(%d)</source>
+        <translation>Vidéos(%d)</translation>
+    </message>
+    <message>
+        <source>Audio(%d)</source>
+        <translation>Audio(%d)</translation>
+    </message>
+    <message>
+        <source>Documents(%d)</source>
+        <translation>Documents(%d)</translation>
+    </message>
+    <message>
+        <source>Remaining time:</source>
+        <translation>Temps restant :</translation>
+    </message>
+    <message>
+        <source>Calculating...</source>
+        <translation>Calcul en cours...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Arrêt en cours...</translation>
+    </message>
+    <message>
+        <source>Recover</source>
+        <translation>Récupérer</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nom de l'appareil :</translation>
+    </message>
+    <message>
+        <source>Device Type:</source>
+        <translation>Type d'appareil :</translation>
+    </message>
+    <message>
+        <source>Device Version:</source>
+        <translation>Version de l'appareil :</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Numéro de série :</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Reprendre</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
+    </message>
+    <message>
+        <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
+        <translation>L'analyse ne pourra pas être reprise par la suite. Voulez-vous vraiment arrêter l'analyse ?</translation>
+    </message>
 </context>
 </TS>

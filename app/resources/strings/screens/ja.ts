@@ -297,5 +297,89 @@
         <source>Select all</source>
         <translation>すべて選択</translation>
     </message>
+    <message>
+        <source>Contacts(%d)</source>
+        <translation>連絡先(%d)</translation>
+    </message>
+    <message>
+        <source>Call History(%d)</source>
+        <translation>通話履歴(%d)</translation>
+    </message>
+    <message>
+        <source>Messages(%d)</source>
+        <translation>メッセージ(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp(%d)</source>
+        <translation>WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp Attachments(%d)</source>
+        <translation>WhatsApp添付ファイル(%d)</translation>
+    </message>
+    <message>
+        <source>Gallery(%d)</source>
+        <translation>ギャラリー(%d)</translation>
+    </message>
+    <message>
+        <source>Videos(%d)</source>
+        <translation>ビデオ(%d)</translation>
+    </message>
+    <message>
+        <source>Audio(%d)</source>
+        <translation>オーディオ(%d)</translation>
+    </message>
+    <message>
+        <source>Documents(%d)</source>
+        <translation>ドキュメント(%d)</translation>
+    </message>
+    <message>
+        <source>Remaining time:</source>
+        <translation>残り時間：</translation>
+    </message>
+    <message>
+        <source>Calculating...</source>
+        <translation>計算中...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>停止しています...</translation>
+    </message>
+    <message>
+        <source>Recover</source>
+        <translation>復元</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>デバイス名：</translation>
+    </message>
+    <message>
+        <source>Device Type:</source>
+        <translation>デバイスの種類：</translation>
+    </message>
+    <message>
+        <source>Device Version:</source>
+        <translation>デバイスのバージョン：</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>シリアル番号：</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>一時停止</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>再開</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
+        <translation>停止するとスキャンを再開できません。スキャンを停止してもよろしいですか？</translation>
+    </message>
 </context>
 </TS>

@@ -297,5 +297,89 @@
         <source>Select all</source>
         <translation>Selecionar tudo</translation>
     </message>
+    <message>
+        <source>Contacts(%d)</source>
+        <translation>Contactos(%d)</translation>
+    </message>
+    <message>
+        <source>Call History(%d)</source>
+        <translation>Histórico de chamadas(%d)</translation>
+    </message>
+    <message>
+        <source>Messages(%d)</source>
+        <translation>Mensagens(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp(%d)</source>
+        <translation>WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp Attachments(%d)</source>
+        <translation>Anexos do WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>Gallery(%d)</source>
+        <translation>Galeria(%d)</translation>
+    </message>
+    <message>
+        <source>Videos(%d)</source>
+        <translation>Vídeos(%d)</translation>
+    </message>
+    <message>
+        <source>Audio(%d)</source>
+        <translation>Áudio(%d)</translation>
+    </message>
+    <message>
+        <source>Documents(%d)</source>
+        <translation>Documentos(%d)</translation>
+    </message>
+    <message>
+        <source>Remaining time:</source>
+        <translation>Tempo restante:</translation>
+    </message>
+    <message>
+        <source>Calculating...</source>
+        <translation>A calcular...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>A parar...</translation>
+    </message>
+    <message>
+        <source>Recover</source>
+        <translation>Recuperar</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nome do dispositivo:</translation>
+    </message>
+    <message>
+        <source>Device Type:</source>
+        <translation>Tipo de dispositivo:</translation>
+    </message>
+    <message>
+        <source>Device Version:</source>
+        <translation>Versão do dispositivo:</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Número de série:</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausa</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Retomar</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Parar</translation>
+    </message>
+    <message>
+        <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
+        <translation>Não será possível retomar a análise depois. Tem a certeza de que pretende parar a análise?</translation>
+    </message>
 </context>
 </TS>

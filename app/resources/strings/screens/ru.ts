@@ -297,5 +297,89 @@
         <source>Select all</source>
         <translation>Выбрать все</translation>
     </message>
+    <message>
+        <source>Contacts(%d)</source>
+        <translation>Контакты(%d)</translation>
+    </message>
+    <message>
+        <source>Call History(%d)</source>
+        <translation>Журнал вызовов(%d)</translation>
+    </message>
+    <message>
+        <source>Messages(%d)</source>
+        <translation>Сообщения(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp(%d)</source>
+        <translation>WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>WhatsApp Attachments(%d)</source>
+        <translation>Вложения WhatsApp(%d)</translation>
+    </message>
+    <message>
+        <source>Gallery(%d)</source>
+        <translation>Галерея(%d)</translation>
+    </message>
+    <message>
+        <source>Videos(%d)</source>
+        <translation>Видео(%d)</translation>
+    </message>
+    <message>
+        <source>Audio(%d)</source>
+        <translation>Аудио(%d)</translation>
+    </message>
+    <message>
+        <source>Documents(%d)</source>
+        <translation>Документы(%d)</translation>
+    </message>
+    <message>
+        <source>Remaining time:</source>
+        <translation>Оставшееся время:</translation>
+    </message>
+    <message>
+        <source>Calculating...</source>
+        <translation>Вычисление...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Остановка...</translation>
+    </message>
+    <message>
+        <source>Recover</source>
+        <translation>Восстановить</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Имя устройства:</translation>
+    </message>
+    <message>
+        <source>Device Type:</source>
+        <translation>Тип устройства:</translation>
+    </message>
+    <message>
+        <source>Device Version:</source>
+        <translation>Версия устройства:</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Пауза</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Продолжить</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Остановить</translation>
+    </message>
+    <message>
+        <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
+        <translation>Продолжить сканирование после остановки будет невозможно. Вы действительно хотите остановить сканирование?</translation>
+    </message>
 </context>
 </TS>

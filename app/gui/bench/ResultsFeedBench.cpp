@@ -1,0 +1,68 @@
+// Results screen under a large scan (not run by ctest): 200,000 items
+// handed to the screen one at a time from a worker thread, each waiting
+// until the main thread has taken it, as the scan does. Prints the longest
+// gap of a timer that should fire every 10 ms and the time until the last
+// item is shown.
+//
+//   build/stage/bin/results_feed_bench [ITEMS]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "SvGuiStart.h"
+#include "platform/SvDispatch.h"
+#include "results/SvResultTypes.h"
+#include "screens/DataDisplayViewController.h"
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SvGuiStart::applicationStarted(app);
+    const int total = argc > 1 ? std::max(1, atoi(argv[1])) : 200000;
+
+    DataDisplayViewController screen;
+    screen.setScanControl({[] {}, [] {}, [] {}});
+    screen.initLeftListWithFlags(0xFF);
+    screen.resize(1000, 650);
+    screen.show();
+    DataParseDelegatePtr feed = screen.makeScanDelegate();
+
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+
+    qint64 lastShown = -1;
+    clock.start();
+    ticker.start();
+    std::thread producer([&] {
+        SvDispatch::mainSync([&] { feed->onBegin(); });
+        for (int i = 0; i < total; ++i) {
+            const unsigned type = 1 + unsigned(i % 9);
+            auto item = std::make_shared<SvDataItem>();
+            const float progress = 0.05f + 0.9f * float(i) / float(total);
+            SvDispatch::mainSync([&] { feed->onReceive(type, item, progress, total - i); });
+        }
+        SvDispatch::mainSync([&] {
+            feed->onEnd();
+            lastShown = clock.elapsed();
+            QTimer::singleShot(50, &app, &QApplication::quit);
+        });
+    });
+    app.exec();
+    producer.join();
+    std::printf("items: %d\nlast item shown after: %lld ms\nlongest main-thread stall (10 ms timer): %lld ms\n",
+                total, static_cast<long long>(lastShown), static_cast<long long>(longestGap));
+    return 0;
+}
