@@ -218,11 +218,13 @@ std::vector<QByteArray> phoneContents(const phonesim::SimulatedPhone &phone)
     return contents;
 }
 
-TEST(ScanCommand, ExportWritesTheFoundItemsAndCopiesEveryMediaFileWhole)
+class ScanExport : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ScanExport, WritesTheFoundItemsAndCopiesEveryMediaFileWhole)
 {
     phonesim::PhoneSimFixture sim;
     phonesim::PhoneOptions options;
-    options.profile = "generic-6.0";
+    options.profile = GetParam();
     auto &phone = sim.addPhone(options);
     QTemporaryDir parent;
     ASSERT_TRUE(parent.isValid());
@@ -271,6 +273,16 @@ TEST(ScanCommand, ExportWritesTheFoundItemsAndCopiesEveryMediaFileWhole)
     }
     EXPECT_EQ(media, found);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ScanExport,
+                         ::testing::Values("samsung-4.4", "generic-6.0", "xiaomi-10", "generic-13"),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             for (char &c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 /* The program running on its own: its standard error is read as it comes,
  * so the test can act on the progress it shows. */
