@@ -18,10 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -223,55 +223,91 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-/* Counts the hand-overs and notes when each result type was last handed over. */
+struct Found {
+    long existing = 0, deleted = 0;
+};
+
+const char *stageName(unsigned type)
+{
+    switch (type) {
+    case SvResultContact: return "contacts";
+    case SvResultCall: return "calls";
+    case SvResultMessages: return "messages";
+    default: return "other";
+    }
+}
+
+/* Counts the hand-overs of each stage and prints a stage's figures as soon
+ * as the next stage hands over its first item (or the scan ends). A stage
+ * runs from the previous stage's last hand-over (the scan's start for the
+ * first) to its own last: pulls, analysis and hand-overs. */
 class Counter : public DataParseDelegate {
 public:
-    void onBegin() override { begin = Clock::now(); }
+    void onBegin() override { stageStart_ = Clock::now(); }
     void onReceive(unsigned type, const SvDataItemPtr &item, float, int) override
     {
         if (!item)
             return;
-        handOvers++;
-        auto &stage = stages[type];
-        stage.handOvers++;
-        stage.last = Clock::now();
-        stage.items.push_back(item);
+        auto now = Clock::now();
+        if (type != stage_.type) {
+            if (stage_.handOvers)
+                printStage();
+            stage_ = Stage{type, now, now, 0, {}};
+        }
+        stage_.handOvers++;
+        stage_.last = now;
+        stage_.items.push_back(item);
     }
     void onEnd() override
     {
-        end = Clock::now();
+        if (stage_.handOvers)
+            printStage();
         ended = true;
     }
 
+    static void printHeader()
+    {
+        std::printf("%-10s %9s %15s %11s %13s %10s %10s\n", "stage", "seconds", "first hand-over", "hand-overs",
+                    "hand-overs/s", "existing", "deleted");
+    }
+
+    bool ended = false;
+    long handOvers = 0;
+    Found all;
+
+private:
     struct Stage {
+        unsigned type = SvResultProgress;
+        Clock::time_point first, last;
         long handOvers = 0;
-        Clock::time_point last;
         std::vector<SvDataItemPtr> items;
     };
-    std::map<unsigned, Stage> stages;
-    long handOvers = 0;
-    Clock::time_point begin, end;
-    bool ended = false;
-};
 
-struct Found {
-    long existing = 0, deleted = 0;
-    void add(const SvDataItem &item) { (item.isDeleted() ? deleted : existing)++; }
-};
-
-Found count(const Counter::Stage &stage, bool messagesInside)
-{
-    Found found;
-    for (const SvDataItemPtr &item : stage.items) {
-        if (!messagesInside) {
-            found.add(*item);
-            continue;
+    /* A conversation counts its messages; a carved conversation's
+     * messages are all deleted. Hand-overs per second are those between
+     * the stage's first and last. */
+    void printStage()
+    {
+        Found found;
+        for (const SvDataItemPtr &item : stage_.items) {
+            auto conversation = std::dynamic_pointer_cast<MessagesInfo>(item);
+            long items = conversation ? conversation->messages().size() : 1;
+            (item->isDeleted() ? found.deleted : found.existing) += items;
         }
-        for (const MessageInfoPtr &message : std::static_pointer_cast<MessagesInfo>(item)->messages())
-            found.add(*message);
+        double handing = secondsBetween(stage_.first, stage_.last);
+        std::printf("%-10s %9.2f %15.2f %11ld %13.0f %10ld %10ld\n", stageName(stage_.type),
+                    secondsBetween(stageStart_, stage_.last), secondsBetween(stageStart_, stage_.first),
+                    stage_.handOvers, handing > 0 ? stage_.handOvers / handing : 0, found.existing, found.deleted);
+        std::fflush(stdout);
+        handOvers += stage_.handOvers;
+        all.existing += found.existing;
+        all.deleted += found.deleted;
+        stageStart_ = stage_.last;
     }
-    return found;
-}
+
+    Stage stage_;
+    Clock::time_point stageStart_;
+};
 
 double peakMiB()
 {
@@ -299,40 +335,22 @@ int main(int argc, char **argv)
     double peakBefore = peakMiB();
 
     auto counter = std::make_shared<Counter>();
+    Counter::printHeader();
     auto start = Clock::now();
     SvDataParse::startParse(SvScanContacts | SvScanCallHistory | SvScanMessages, counter);
-    while (!counter->ended || SvDataParse::isRunning())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    double total = secondsBetween(start, counter->end);
+    /* The main thread waits in its event loop, as a window would. */
+    QTimer finished;
+    QObject::connect(&finished, &QTimer::timeout, [&] {
+        if (counter->ended && !SvDataParse::isRunning())
+            app.quit();
+    });
+    finished.start(20);
+    app.exec();
+    double total = secondsBetween(start, Clock::now());
 
-    /* A stage runs from the previous stage's last hand-over (the start for
-     * the first) to its own last: pulls, analysis and hand-overs. */
-    struct StageRow {
-        const char *name;
-        unsigned type;
-        bool messagesInside;
-    };
-    const StageRow rows[] = {{"contacts", SvResultContact, false},
-                        {"calls", SvResultCall, false},
-                        {"messages", SvResultMessages, true}};
-    std::printf("\n%-10s %9s %11s %13s %10s %10s\n", "stage", "seconds", "hand-overs", "hand-overs/s", "existing",
-                "deleted");
-    Clock::time_point stageStart = start;
-    Found all;
-    for (const StageRow &row : rows) {
-        const Counter::Stage &stage = counter->stages[row.type];
-        double seconds = stage.handOvers ? secondsBetween(stageStart, stage.last) : 0;
-        Found found = count(stage, row.messagesInside);
-        all.existing += found.existing;
-        all.deleted += found.deleted;
-        std::printf("%-10s %9.2f %11ld %13.0f %10ld %10ld\n", row.name, seconds, stage.handOvers,
-                    seconds > 0 ? stage.handOvers / seconds : 0, found.existing, found.deleted);
-        if (stage.handOvers)
-            stageStart = stage.last;
-    }
-    std::printf("%-10s %9.2f %11ld %13.0f %10ld %10ld\n", "whole scan", total, counter->handOvers,
-                total > 0 ? counter->handOvers / total : 0, all.existing, all.deleted);
-    std::printf("(messages are handed over as conversations; their counts are the messages inside them)\n");
+    std::printf("%-10s %9.2f %15s %11ld %13.0f %10ld %10ld\n", "whole scan", total, "", counter->handOvers,
+                total > 0 ? counter->handOvers / total : 0, counter->all.existing, counter->all.deleted);
+    std::printf("(messages are handed over as conversations, counted by the messages inside them)\n");
     std::printf("\npeak memory: %.1f MiB (%.1f MiB before the scan)\n", peakMiB(), peakBefore);
     SvDataParse::setDevice(nullptr);
     return 0;
