@@ -1,5 +1,5 @@
 // A whole database scan of a large phone (not run by ctest):
-// build/stage/bin/scan_bench [folder]
+// build/stage/bin/scan_bench [folder [divisor]]
 //
 // Writes the databases of a generic Android 4.3 phone (contacts2.db with
 // its calls table, mmssms.db): 50,000 contacts, 50,000 calls and 200,000
@@ -20,8 +20,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -34,10 +36,18 @@
 
 namespace {
 
-constexpr int kContacts = 50000;
-constexpr int kCalls = 50000;
-constexpr int kMessages = 200000;
-constexpr int kThreads = 2000;
+/* The phone's size; a divisor on the command line makes a smaller one, to
+ * see how the time grows with the size. */
+struct PhoneSize {
+    int contacts = 50000, calls = 50000, messages = 200000;
+    int threads = 2000; /* conversations */
+    int callers = 5000; /* numbers in the call history */
+    PhoneSize dividedBy(int divisor) const
+    {
+        return {contacts / divisor, calls / divisor, messages / divisor, threads / divisor, callers / divisor};
+    }
+};
+PhoneSize size;
 constexpr long long kFirstDateMs = 1400000000000LL; /* 2014-05 */
 
 constexpr const char *kContactsPath = "/data/data/com.android.providers.contacts/databases/contacts2.db";
@@ -83,7 +93,7 @@ Row contactData(int contact, int mimetype, const std::string &value)
 
 Row callRow(int i)
 {
-    int person = i % 5000 + 1;
+    int person = i % size.callers + 1;
     std::string number = phoneNumber(person);
     return Row{{"number", number},
                {"date", kFirstDateMs + i * 600000LL},
@@ -102,7 +112,7 @@ Row callRow(int i)
 Row messageRow(int i)
 {
     /* Threads take turns, so every thread keeps most of its messages. */
-    int thread = i % kThreads + 1;
+    int thread = i % size.threads + 1;
     bool inbox = i % 2 == 1;
     long long date = kFirstDateMs + i * 60000LL;
     return Row{{"thread_id", thread},
@@ -131,7 +141,7 @@ void writeContactsAndCalls(const std::string &path)
     db.create(androiddb::calls::calls40());
     db.exec("CREATE INDEX data_raw_contact_id ON data (raw_contact_id);");
     db.begin();
-    for (int i = 1; i <= kContacts; i++) {
+    for (int i = 1; i <= size.contacts; i++) {
         std::string name = "Person " + std::to_string(i);
         db.insert("raw_contacts", Row{{"_id", i}, {"account_id", 1}, {"contact_id", i}, {"aggregation_needed", 0},
                                       {"display_name", name}, {"display_name_alt", std::to_string(i) + ", Person"},
@@ -142,7 +152,7 @@ void writeContactsAndCalls(const std::string &path)
         if (i % 2 == 0)
             db.insert("data", contactData(i, 1, "person" + std::to_string(i) + "@example.org"));
     }
-    for (int i = 1; i <= kCalls; i++)
+    for (int i = 1; i <= size.calls; i++)
         db.insert("calls", callRow(i));
     db.commit();
     db.exec(std::string("DELETE FROM data WHERE raw_contact_id") + kEveryTwentieth + ";" +
@@ -157,15 +167,15 @@ void writeMessages(const std::string &path)
     db.create(androiddb::sms::threads40());
     db.create(androiddb::sms::canonicalAddresses());
     db.begin();
-    for (int t = 1; t <= kThreads; t++) {
+    for (int t = 1; t <= size.threads; t++) {
         db.insert("canonical_addresses", Row{{"_id", t}, {"address", phoneNumber(t)}});
         db.insert("threads", Row{{"_id", t}, {"recipient_ids", std::to_string(t)}});
     }
-    for (int i = 1; i <= kMessages; i++)
+    for (int i = 1; i <= size.messages; i++)
         db.insert("sms", messageRow(i));
     db.commit();
     /* Every 20th message of each thread, spread over the table. */
-    db.exec("DELETE FROM sms WHERE (_id / " + std::to_string(kThreads) + " + _id)" + kEveryTwentieth + ";");
+    db.exec("DELETE FROM sms WHERE (_id / " + std::to_string(size.threads) + " + _id)" + kEveryTwentieth + ";");
 }
 
 /* In a child process, so its memory is not counted as the scan's. */
@@ -321,13 +331,15 @@ double peakMiB()
 int main(int argc, char **argv)
 {
     QTemporaryDir temporary;
-    QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QString folder = argc > 1 && argv[1][0] ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    if (argc > 2)
+        size = size.dividedBy(std::max(1, std::atoi(argv[2])));
     QDir().mkpath(folder);
     auto writeStart = Clock::now();
     if (!writeDatabases(folder))
         return 1;
-    std::printf("wrote %d contacts, %d calls, %d messages (5 %% deleted) in %.1f s into %s\n", kContacts, kCalls,
-                kMessages, secondsBetween(writeStart, Clock::now()), qPrintable(folder));
+    std::printf("wrote %d contacts, %d calls, %d messages (5 %% deleted) in %.1f s into %s\n", size.contacts,
+                size.calls, size.messages, secondsBetween(writeStart, Clock::now()), qPrintable(folder));
 
     QCoreApplication app(argc, argv);
     SvStart::applicationStarted();
