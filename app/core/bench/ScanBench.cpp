@@ -4,7 +4,8 @@
 // Writes the databases of a generic Android 4.3 phone (contacts2.db with
 // its calls table, mmssms.db): 50,000 contacts, 50,000 calls and 200,000
 // text messages, 5 % of each deleted with the deleted bytes left in the
-// files. A child process writes them, so the figures below are the scan's
+// files. The layouts of 4.3 are those whose rows the carver reads on a
+// generic phone, so the deleted rows are found and judged too. A child process writes them, so the figures below are the scan's
 // alone. Then scans contacts, calls and messages through SvDataParse with a
 // phone whose pulls copy those files, answering on the main thread, and
 // prints the seconds of each stage, the items per second handed to the main
