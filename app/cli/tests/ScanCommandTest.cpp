@@ -38,6 +38,14 @@ phonesim::CommandResult scan(const std::vector<std::string> &options, int timeou
     return phonesim::runCommand(argv, {}, timeoutMs);
 }
 
+/* A simulated demo phone of the given profile, attached through adb. */
+phonesim::SimulatedPhone &addDemoPhone(phonesim::PhoneSimFixture &sim, const std::string &profile)
+{
+    phonesim::PhoneOptions options;
+    options.profile = profile;
+    return sim.addPhone(options);
+}
+
 struct Expected {
     int existing = 0;
     int deleted = 0;
@@ -111,9 +119,7 @@ TEST_P(ScanDatabases, AsTheAnalysesFindThemInThePhonesOwnFiles)
 {
     const ProfileCase &p = GetParam();
     phonesim::PhoneSimFixture sim;
-    phonesim::PhoneOptions options;
-    options.profile = p.profile;
-    auto &phone = sim.addPhone(options);
+    auto &phone = addDemoPhone(sim, p.profile);
     std::string contacts = phone.hostPath("/data/data/com.android.providers.contacts/databases/contacts2.db");
     std::string callLog = firstExisting(phone, {"/data/data/com.android.providers.contacts/databases/calllog.db",
                                                 "/data/data/com.sec.android.provider.logsprovider/databases/logs.db"});
@@ -177,9 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ScanDatabases,
 TEST(ScanCommand, DeletedContactsOfASamsungPhone)
 {
     phonesim::PhoneSimFixture sim;
-    phonesim::PhoneOptions options;
-    options.profile = "samsung-4.4";
-    sim.addPhone(options);
+    addDemoPhone(sim, "samsung-4.4");
     auto result = scan({"--json", "--categories", "contacts"});
     ASSERT_EQ(result.exitCode, 0) << result.output();
     EXPECT_GT(categoriesOf(result).value("contacts").toObject().value("deleted").toInt(), 0) << result.out;
@@ -188,9 +192,7 @@ TEST(ScanCommand, DeletedContactsOfASamsungPhone)
 TEST(ScanCommand, MediaOfThePhoneExistingAndDeleted)
 {
     phonesim::PhoneSimFixture sim;
-    phonesim::PhoneOptions options;
-    options.profile = "generic-6.0";
-    sim.addPhone(options);
+    addDemoPhone(sim, "generic-6.0");
 
     auto result = scan({"--json", "--categories", "gallery,audio,videos,documents"});
     ASSERT_EQ(result.exitCode, 0) << result.output();
@@ -223,9 +225,7 @@ class ScanExport : public ::testing::TestWithParam<const char *> {};
 TEST_P(ScanExport, WritesTheFoundItemsAndCopiesEveryMediaFileWhole)
 {
     phonesim::PhoneSimFixture sim;
-    phonesim::PhoneOptions options;
-    options.profile = GetParam();
-    auto &phone = sim.addPhone(options);
+    auto &phone = addDemoPhone(sim, GetParam());
     QTemporaryDir parent;
     ASSERT_TRUE(parent.isValid());
 
@@ -359,9 +359,7 @@ private:
 TEST(ScanCommand, CtrlCStopsTheScanAndKeepsWhatWasFound)
 {
     phonesim::PhoneSimFixture sim;
-    phonesim::PhoneOptions options;
-    options.profile = "generic-6.0";
-    sim.addPhone(options);
+    addDemoPhone(sim, "generic-6.0");
 
     RunningScan scan({"--json"});
     /* Off a terminal the progress comes as whole lines. */
@@ -377,9 +375,7 @@ TEST(ScanCommand, CtrlCStopsTheScanAndKeepsWhatWasFound)
 TEST(ScanCommand, ASecondCtrlCEndsAtOnce)
 {
     phonesim::PhoneSimFixture sim;
-    phonesim::PhoneOptions options;
-    options.profile = "generic-6.0";
-    sim.addPhone(options);
+    addDemoPhone(sim, "generic-6.0");
 
     RunningScan scan({"--json", "--categories", "gallery"});
     ASSERT_TRUE(scan.waitForError("left\n")) << scan.err;
