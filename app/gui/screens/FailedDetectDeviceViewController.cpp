@@ -27,15 +27,27 @@ FailedDetectDeviceViewController::FailedDetectDeviceViewController(QWidget *pare
     firstStep->addWidget(retryLink_);
     firstStep->addStretch(1);
 
-    QVBoxLayout *column = SvStyle::centredColumn(this, 560);
-    column->addWidget(heading_);
-    column->addSpacing(8);
-    column->addWidget(intro_);
-    column->addLayout(firstStep);
+    // The texts are short: the block is as wide as its longest line and
+    // centred, instead of hanging on the left of a wide column.
+    auto *block = new QWidget;
+    auto *lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(14);
+    lines->addWidget(heading_);
+    lines->addSpacing(8);
+    lines->addWidget(intro_);
+    lines->addLayout(firstStep);
     for (int i = 0; i < 3; i++) {
         steps_[i] = SvStyle::text(QStringLiteral("failedDetectStep%1").arg(i + 2));
-        column->addWidget(steps_[i]);
+        lines->addWidget(steps_[i]);
     }
+    for (QLabel *label : {heading_, intro_})
+        label->setWordWrap(false);
+    for (QLabel *label : steps_)
+        label->setWordWrap(false);
+
+    QVBoxLayout *column = SvStyle::centredColumn(this, 560);
+    column->addWidget(block, 0, Qt::AlignHCenter);
 
     languageChanged();
 }
