@@ -72,12 +72,12 @@ SvUpdateWindowController::SvUpdateWindowController(QWidget *parent, SvUpdateActi
     progressLayout->addLayout(figures);
 
     pages_ = new QStackedWidget;
-    pages_->addWidget(makePage(SvUpdateView::kChecking, checkingLabel_, {}));
-    pages_->addWidget(makePage(SvUpdateView::kNoUpdate, noUpdateLabel_, {noUpdateOk_}));
-    pages_->addWidget(makePage(SvUpdateView::kHaveUpdate, notes_, {haveUpdateCancel_, updateNow_}));
-    pages_->addWidget(makePage(SvUpdateView::kUpdating, progress, {updatingCancel_, action_}));
-    pages_->addWidget(makePage(SvUpdateView::kStop, stopLabel_, {stopCancel_, stopYes_}));
-    pages_->addWidget(makePage(SvUpdateView::kFailure, failureLabel_, {failureCancel_, tryAgain_}));
+    pages_->addWidget(makePage(SvUpdateView::kChecking, nullptr, checkingLabel_, {}));
+    pages_->addWidget(makePage(SvUpdateView::kNoUpdate, "dialog_icon_successful", noUpdateLabel_, {noUpdateOk_}));
+    pages_->addWidget(makePage(SvUpdateView::kHaveUpdate, nullptr, notes_, {haveUpdateCancel_, updateNow_}));
+    pages_->addWidget(makePage(SvUpdateView::kUpdating, nullptr, progress, {updatingCancel_, action_}));
+    pages_->addWidget(makePage(SvUpdateView::kStop, "dialog_icon_question", stopLabel_, {stopCancel_, stopYes_}));
+    pages_->addWidget(makePage(SvUpdateView::kFailure, "dialog_icon_error", failureLabel_, {failureCancel_, tryAgain_}));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 18);
     layout->addWidget(pages_);
@@ -101,7 +101,7 @@ QPushButton *SvUpdateWindowController::button(const char *objectName, SvUpdateFl
     return b;
 }
 
-QWidget *SvUpdateWindowController::makePage(const char *name, QWidget *content,
+QWidget *SvUpdateWindowController::makePage(const char *name, const char *icon, QWidget *content,
                                             std::initializer_list<QPushButton *> buttons)
 {
     auto *page = new QWidget;
@@ -112,7 +112,15 @@ QWidget *SvUpdateWindowController::makePage(const char *name, QWidget *content,
     const bool fills = qobject_cast<QTextBrowser *>(content) != nullptr;
     if (!fills)
         layout->addStretch(1);
-    layout->addWidget(content, fills ? 1 : 0);
+    if (icon) {
+        auto *withIcon = new QHBoxLayout;
+        withIcon->setSpacing(18);
+        withIcon->addWidget(SvStyle::picture(QString(), QLatin1String(icon), 56, 56), 0, Qt::AlignTop);
+        withIcon->addWidget(content, 1);
+        layout->addLayout(withIcon);
+    } else {
+        layout->addWidget(content, fills ? 1 : 0);
+    }
     layout->addStretch(fills ? 0 : 1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);

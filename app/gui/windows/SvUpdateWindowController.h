@@ -47,7 +47,10 @@ public Q_SLOTS:
     void reject() override;
 
 private:
-    QWidget *makePage(const char *name, QWidget *content, std::initializer_list<QPushButton *> buttons);
+    /* A page: its content (beside a dialog icon when one is named) above
+     * its buttons. */
+    QWidget *makePage(const char *name, const char *icon, QWidget *content,
+                      std::initializer_list<QPushButton *> buttons);
     QPushButton *button(const char *objectName, SvUpdateFlow::Button pressed);
     void present();
     void closed();
