@@ -51,6 +51,7 @@ void SvUpdateFlow::open(const QString &page)
 void SvUpdateFlow::startImageDownload()
 {
     view_.failure.clear();
+    view_.failureCode = 0;
     view_.percent = 0;
     view_.actionEnabled = false;
     view_.actionDone = false;
@@ -165,6 +166,7 @@ void SvUpdateFlow::downloadError(const DownloadError &error)
     if (view_.state == SvUpdateView::Closed)
         return;
     view_.failure = error.message;
+    view_.failureCode = error.code;
     /* No size: nothing to offer. Every other failure, the refused image
      * included, is shown as a failure that can be tried again. */
     show(QLatin1String(error.code == DownloadError::NoFileSize ? SvUpdateView::kNoUpdate : SvUpdateView::kFailure));

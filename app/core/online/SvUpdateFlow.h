@@ -33,6 +33,7 @@ struct SV_API SvUpdateView {
     QString version;           /* the offered version */
     QList<SvStyledRun> notes;  /* the description for the notes view */
     QString failure;           /* why the last download failed */
+    int failureCode = 0;       /* its DownloadError code (or SvUpdate::kNotVerified) */
 
     double percent = 0;
     QString speedText;

@@ -162,10 +162,18 @@ private Q_SLOTS:
         child(window.get(), "updateNowButton")->click();
         window->flow().downloadError({DownloadError::CannotConnect, QStringLiteral("Can not connect to server.")});
         QCOMPARE(window->currentPage(), QStringLiteral("Failure"));
-        QVERIFY(labelText(window.get(), "failureLabel").contains(QStringLiteral("Can not connect to server.")));
+        QCOMPARE(labelText(window.get(), "failureLabel"), QStringLiteral("Can not connect to server."));
+        child(window.get(), "tryAgainButton")->click();
+        window->flow().downloadError({SvUpdate::kNotVerified, QStringLiteral("bad signature")});
+        QCOMPARE(window->currentPage(), QStringLiteral("Failure"));
+        QCOMPARE(labelText(window.get(), "failureLabel"),
+                 QStringLiteral("The downloaded update could not be verified and was deleted."));
+        window->flow().downloadError({28, QStringLiteral("Operation timed out")});
+        QCOMPARE(labelText(window.get(), "failureLabel"),
+                 QStringLiteral("The update could not be downloaded.\nOperation timed out"));
         child(window.get(), "tryAgainButton")->click();
         QCOMPARE(window->currentPage(), QStringLiteral("Updating"));
-        QCOMPARE(calls_, (QStringList{"start", "start"}));
+        QCOMPARE(calls_, (QStringList{"start", "start", "start"}));
         window->flow().downloadError({DownloadError::NoFileSize, QStringLiteral("no size")});
         QCOMPARE(window->currentPage(), QStringLiteral("NoUpdate"));
     }

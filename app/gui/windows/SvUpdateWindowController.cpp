@@ -182,9 +182,6 @@ void SvUpdateWindowController::present()
     percentLabel_->setText(view.percentText);
     action_->setEnabled(view.actionEnabled);
     action_->setProperty("done", view.actionDone);
-    failureLabel_->setText(view.failure.isEmpty()
-                               ? SvTr("The update could not be downloaded.")
-                               : SvTr("The update could not be downloaded.") + QLatin1Char('\n') + view.failure);
     languageChanged();
 }
 
@@ -195,6 +192,7 @@ void SvUpdateWindowController::languageChanged()
     noUpdateLabel_->setText(SvTr("You are using the latest version."));
     statusLabel_->setText(view.statusText.isEmpty() ? SvTr("Downloading the update...") : SvTr("Completed!"));
     stopLabel_->setText(SvTr("Are you sure you want to stop the update?"));
+    failureLabel_->setText(failureText(view));
     noUpdateOk_->setText(SvTr("OK"));
     updateNow_->setText(SvTr("Update Now"));
     action_->setText(view.actionDone ? SvTr("Update Completed") : SvTr("Update Now"));
@@ -202,6 +200,20 @@ void SvUpdateWindowController::languageChanged()
         cancel->setText(SvTr("Cancel"));
     stopYes_->setText(SvTr("Yes"));
     tryAgain_->setText(SvTr("Try Again"));
+}
+
+QString SvUpdateWindowController::failureText(const SvUpdateView &view)
+{
+    switch (view.failureCode) {
+    case DownloadError::CannotConnect:
+        return SvTr("Can not connect to server.");
+    case SvUpdate::kNotVerified:
+        /* Nothing of it is kept or run. */
+        return SvTr("The downloaded update could not be verified and was deleted.");
+    default: /* the transfer's own words, for a report */
+        return view.failure.isEmpty() ? SvTr("The update could not be downloaded.")
+                                      : SvTr("The update could not be downloaded.") + QLatin1Char('\n') + view.failure;
+    }
 }
 
 void SvUpdateWindowController::dotsString(const QString &dots)

@@ -53,6 +53,7 @@ private:
                       std::initializer_list<QPushButton *> buttons);
     QPushButton *button(const char *objectName, SvUpdateFlow::Button pressed);
     void present();
+    static QString failureText(const SvUpdateView &view);
     void closed();
     void dotsString(const QString &dots) override;
 

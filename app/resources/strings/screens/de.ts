@@ -509,5 +509,13 @@ Wir antworten Ihnen so bald wie möglich. Vielen Dank!</translation>
         <source>Sending</source>
         <translation>Wird gesendet</translation>
     </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>Keine Verbindung zum Server möglich.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>Das heruntergeladene Update konnte nicht überprüft werden und wurde gelöscht.</translation>
+    </message>
 </context>
 </TS>

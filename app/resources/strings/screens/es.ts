@@ -509,5 +509,13 @@ Le responderemos lo antes posible. ¡Muchas gracias!</translation>
         <source>Sending</source>
         <translation>Enviando</translation>
     </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>No se puede conectar con el servidor.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>No se pudo verificar la actualización descargada y se ha eliminado.</translation>
+    </message>
 </context>
 </TS>

@@ -509,5 +509,13 @@ Nous vous répondrons dès que possible. Merci beaucoup !</translation>
         <source>Sending</source>
         <translation>Envoi en cours</translation>
     </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>Impossible de se connecter au serveur.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>La mise à jour téléchargée n'a pas pu être vérifiée et a été supprimée.</translation>
+    </message>
 </context>
 </TS>

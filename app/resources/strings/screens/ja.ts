@@ -509,5 +509,13 @@ We will respond to you as soon as possible.Thanks a lot!</source>
         <source>Sending</source>
         <translation>送信中</translation>
     </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>サーバーに接続できません。</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>ダウンロードしたアップデートを検証できなかったため、削除しました。</translation>
+    </message>
 </context>
 </TS>

@@ -509,5 +509,13 @@ Responderemos assim que possível. Muito obrigado!</translation>
         <source>Sending</source>
         <translation>A enviar</translation>
     </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>Não é possível ligar ao servidor.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>Não foi possível verificar a atualização transferida, pelo que foi eliminada.</translation>
+    </message>
 </context>
 </TS>

@@ -509,5 +509,13 @@ We will respond to you as soon as possible.Thanks a lot!</source>
         <source>Sending</source>
         <translation>Отправка</translation>
     </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>Не удаётся подключиться к серверу.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>Не удалось проверить загруженное обновление, поэтому оно удалено.</translation>
+    </message>
 </context>
 </TS>
