@@ -90,13 +90,15 @@ bool SvRecoverController::deviceCheck(const SvExportSelection &selection, const 
         return false;
     }
     if (phone.identity != scannedPhone_) {
+        /* The results screen, and this with it, may go while a box is open. */
+        QPointer<SvRecoverController> self(this);
         SvMessageBox::setFlag(kFlagOtherPhone);
         const int answer = SvMessageBox::questionMessage(
             SvTr("For you have disconnected your device, you have to rescan to recover existed data. Would you "
                  "like to restart the scan?"),
             3);
         SvMessageBox::resetFlag();
-        if (answer == 1)
+        if (answer == 1 && self)
             Q_EMIT rescanRequested();
         return false;
     }
@@ -112,8 +114,10 @@ void SvRecoverController::btnRcoverClicked()
     if (!deviceCheck(selection, phone))
         return;
 
+    /* The results screen, and this with it, may go while the dialog is open. */
+    QPointer<SvRecoverController> self(this);
     const QString parent = sources_.chooseFolder(window_);
-    if (parent.isEmpty())
+    if (!self || parent.isEmpty())
         return;
     const QString folder = SvMakeExportFolder(parent);
     if (folder.isEmpty()) {
@@ -132,7 +136,6 @@ void SvRecoverController::btnRcoverClicked()
     /* Files of another phone must never pass for this scan's. */
     if (phone.identity && phone.identity == scannedPhone_)
         exporter->setPull(phone.pull);
-    QPointer<SvRecoverController> self(this);
     exporter->setProgressCallback([self](double percent) {
         SvDispatch::mainAsync([self, percent] {
             if (self && self->progress_)
@@ -161,9 +164,11 @@ void SvRecoverController::recoverEnd(const SvExportResult &result)
     exporter_.reset();
     if (progress_)
         progress_->finish();
+    QPointer<SvRecoverController> self(this);
     const int answer = SvMessageBox::initDialogWithIcon(SvMessageBox::iconOfKind(SvDialogQuestion), result.message(),
                                                         {QStringLiteral("Ok"), QStringLiteral("Open")}, 0);
     if (answer == kAnswerOpen)
         SvUrlOpener::open(QUrl::fromLocalFile(result.folder));
-    Q_EMIT recoverEnded(result);
+    if (self)
+        Q_EMIT recoverEnded(result);
 }
