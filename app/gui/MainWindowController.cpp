@@ -32,6 +32,8 @@
 #include "screens/NoRootViewController.h"
 #include "screens/SelectToRecoverViewController.h"
 #include "windows/SvAboutWindow.h"
+#include "windows/SvFeedbackWindowController.h"
+#include "windows/SvUpdateWindowController.h"
 #include "windows/UnrecognizedWindow.h"
 
 namespace {
@@ -91,6 +93,8 @@ MainWindowController::~MainWindowController()
     /* No status may reach a controller being torn down. */
     connectObservation_.reset();
     languageObservation_.reset();
+    if (updateActions_.forget)
+        updateActions_.forget(this);
 }
 
 void MainWindowController::buildMenus()
@@ -139,11 +143,8 @@ void MainWindowController::buildMenus()
     help_ = addAction(helpMenu_, "actionHelp",
                       [] { SvUrlOpener::open(SvConfig::config(QStringLiteral("Url_Help")).toUrl()); });
     help_->setShortcut(QKeySequence::HelpContents);
-    /* The feedback and update windows come with the online services. */
-    feedback_ = addAction(helpMenu_, "actionFeedback", [] {});
-    feedback_->setEnabled(false);
-    checkForUpdate_ = addAction(helpMenu_, "actionCheckForUpdate", [] {});
-    checkForUpdate_->setEnabled(false);
+    feedback_ = addAction(helpMenu_, "actionFeedback", [this] { showFeedbackWindow(); });
+    checkForUpdate_ = addAction(helpMenu_, "actionCheckForUpdate", [this] { showUpdateWindow(); });
 }
 
 void MainWindowController::languageChanged()
@@ -170,6 +171,10 @@ void MainWindowController::languageChanged()
         about_->languageChanged();
     if (unrecognized_)
         unrecognized_->languageChanged();
+    if (update_)
+        update_->languageChanged();
+    if (feedbackWindow_)
+        feedbackWindow_->languageChanged();
 }
 
 std::optional<SvScreen> MainWindowController::currentScreen() const
@@ -420,6 +425,8 @@ void MainWindowController::applicationDidFinishLaunching()
     raise();
     activateWindow();
     SvDebug::log(QString());
+    if (updateActions_.check)
+        updateActions_.check(this);
     SvHandset::startListenDevice();
     checkVersionFirstStart();
 }
@@ -439,10 +446,38 @@ void MainWindowController::checkVersionFirstStart()
     SvUserDefaults::setValue(SvUserDefaults::kVersionFirstStart, version);
 }
 
-void MainWindowController::needUpdateToVersion(const QString &version, const QString &info)
+void MainWindowController::needUpdateToVersion(const QString &version, const QList<SvStyledRun> &info)
 {
     if (!SvShellLogic::offersUpdate(version, SvUserDefaults::value(SvUserDefaults::kIgnoredUpdateVersion).toString()))
         return;
-    /* The update window comes with the online services. */
-    SV_LOG(QStringLiteral("update offered: %1 (%2)").arg(version, info));
+    if (!update_)
+        update_ = new SvUpdateWindowController(this, updateActions_);
+    update_->showOffer(version, info);
+}
+
+void MainWindowController::showUpdateWindow()
+{
+    if (!update_)
+        update_ = new SvUpdateWindowController(this, updateActions_);
+    if (update_->isVisible()) /* a check or a download is under way there */
+        update_->raise();
+    else
+        update_->showChecking();
+}
+
+SvFeedbackWindowController *MainWindowController::feedbackWindow() const
+{
+    return feedbackWindow_;
+}
+
+void MainWindowController::showFeedbackWindow()
+{
+    if (!feedbackWindow_) {
+        feedbackWindow_ = new SvFeedbackWindowController(this);
+        feedbackWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        feedbackWindow_->languageChanged();
+    }
+    feedbackWindow_->show();
+    feedbackWindow_->raise();
+    feedbackWindow_->activateWindow();
 }

@@ -16,6 +16,7 @@
 
 #include "SvShellLogic.h"
 #include "SvViewController.h"
+#include "online/SvUpdateFlow.h"
 
 class DataDisplayViewController;
 class QAbstractAnimation;
@@ -23,10 +24,12 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class SvAboutWindow;
+class SvFeedbackWindowController;
+class SvUpdateWindowController;
 class SvObservation;
 class UnrecognizedWindow;
 
-class MainWindowController : public QMainWindow, public SvShellDelegate {
+class MainWindowController : public QMainWindow, public SvShellDelegate, public SvUpdateDelegate {
     Q_OBJECT
 public:
     explicit MainWindowController(QWidget *parent = nullptr);
@@ -50,7 +53,13 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
     void checkVersionFirstStart();
-    void needUpdateToVersion(const QString &version, const QString &info);
+    /* The start-up check's answer: offers the update unless the user chose
+     * to ignore that version. Its errors are not shown. */
+    void needUpdateToVersion(const QString &version, const QList<SvStyledRun> &info) override;
+
+    /* The updater behind the start-up check and the update window; tests
+     * answer it themselves. */
+    void setUpdateActions(SvUpdateActions actions) { updateActions_ = std::move(actions); }
 
     /* Starts the scan of `mask` reporting to `screen`; without one, the
      * results screen is shown and no scan runs. */
@@ -62,6 +71,11 @@ public:
 
     void showAboutWindow();
     void showUnrecognizedWindow();
+    /* "Check for update": the update window, checking. */
+    void showUpdateWindow();
+    void showFeedbackWindow();
+    SvUpdateWindowController *updateWindow() const { return update_; }
+    SvFeedbackWindowController *feedbackWindow() const;
 
     // SvShellDelegate
     void selectToRecoverBtnNextClicked(unsigned mask) override;
@@ -95,6 +109,10 @@ private:
 
     SvAboutWindow *about_ = nullptr;
     UnrecognizedWindow *unrecognized_ = nullptr;
+    SvUpdateActions updateActions_ = SvUpdateActions::shared();
+    SvUpdateWindowController *update_ = nullptr;
+    /* Made anew for each feedback, so a sent one leaves no text behind. */
+    QPointer<SvFeedbackWindowController> feedbackWindow_;
 
     QMenu *appMenu_ = nullptr;
     QMenu *languageMenu_ = nullptr;

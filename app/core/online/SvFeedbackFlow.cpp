@@ -2,8 +2,15 @@
 
 #include "platform/SvCommon.h"
 
-SvFeedbackFlow::SvFeedbackFlow(std::function<void()> changed) : changed_(std::move(changed))
+SvFeedbackFlow::SvFeedbackFlow(std::function<void()> changed, Send send)
+    : changed_(std::move(changed))
+    , send_(std::move(send))
 {
+    if (!send_) {
+        send_ = [](const QString &email, const QString &message, SvFeedbackDelegate *delegate) {
+            SvFeedback::sharedInstance().feedBackWithEmail(email, message, {}, delegate);
+        };
+    }
 }
 
 SvFeedbackFlow::~SvFeedbackFlow()
@@ -32,7 +39,7 @@ void SvFeedbackFlow::submit(const QString &email, const QString &message)
     view_.inputEnabled = false;
     notify();
     SvDotsDoing::addDelegate(this);
-    SvFeedback::sharedInstance().feedBackWithEmail(email, message, {}, this);
+    send_(email, message, this);
 }
 
 void SvFeedbackFlow::dotsString(const QString &dots)

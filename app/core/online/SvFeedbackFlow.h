@@ -31,7 +31,11 @@ struct SV_API SvFeedbackView {
 
 class SV_API SvFeedbackFlow : public SvFeedbackDelegate, private SvDotsReceiver {
 public:
-    explicit SvFeedbackFlow(std::function<void()> changed);
+    /* Sends the input and answers the delegate's feedbackOver later; by
+     * default through the shared SvFeedback. */
+    using Send = std::function<void(const QString &email, const QString &message, SvFeedbackDelegate *delegate)>;
+
+    explicit SvFeedbackFlow(std::function<void()> changed, Send send = {});
     ~SvFeedbackFlow() override;
 
     const SvFeedbackView &view() const { return view_; }
@@ -47,6 +51,7 @@ private:
 
     SvFeedbackView view_;
     std::function<void()> changed_;
+    Send send_;
 };
 
 #endif

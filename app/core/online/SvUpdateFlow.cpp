@@ -4,18 +4,30 @@
 #include "platform/SvDebug.h"
 #include "platform/SvUserDefaults.h"
 
-SvUpdateFlow::SvUpdateFlow(std::function<void()> changed) : changed_(std::move(changed))
+SvUpdateActions SvUpdateActions::shared()
+{
+    return {[](SvUpdateDelegate *delegate) { SvUpdate::sharedInstance().checkUpdateWithDelegate(delegate); },
+            [](SvUpdateDelegate *delegate) { SvUpdate::sharedInstance().startUpdateWithDelegate(delegate); },
+            [] { SvUpdate::sharedInstance().stopUpdate(); },
+            [](SvUpdateDelegate *delegate) { SvUpdate::sharedInstance().forgetDelegate(delegate); }};
+}
+
+SvUpdateFlow::SvUpdateFlow(std::function<void()> changed, SvUpdateActions actions)
+    : changed_(std::move(changed))
+    , actions_(std::move(actions))
 {
 }
 
 SvUpdateFlow::~SvUpdateFlow()
 {
-    SvUpdate::sharedInstance().forgetDelegate(this);
+    if (actions_.forget)
+        actions_.forget(this);
 }
 
 void SvUpdateFlow::show(const QString &page)
 {
     view_.page = page;
+    view_.closeRequested = false; /* a page shown is a window open */
     if (changed_)
         changed_();
 }
@@ -24,9 +36,9 @@ void SvUpdateFlow::open(const QString &page)
 {
     if (page == QLatin1String(SvUpdateView::kChecking)) {
         view_.state = SvUpdateView::Checking;
-        view_.closeRequested = false;
         show(page);
-        SvUpdate::sharedInstance().checkUpdateWithDelegate(this);
+        if (actions_.check)
+            actions_.check(this);
         return;
     }
     if (page == QLatin1String(SvUpdateView::kUpdating) && view_.state != SvUpdateView::Downloaded) {
@@ -39,10 +51,12 @@ void SvUpdateFlow::open(const QString &page)
 void SvUpdateFlow::startImageDownload()
 {
     view_.failure.clear();
+    view_.failureCode = 0;
     view_.percent = 0;
     view_.actionEnabled = false;
     view_.actionDone = false;
-    SvUpdate::sharedInstance().startUpdateWithDelegate(this);
+    if (actions_.startDownload)
+        actions_.startDownload(this);
     open(QLatin1String(SvUpdateView::kUpdating));
 }
 
@@ -73,7 +87,7 @@ void SvUpdateFlow::press(Button button)
             show(QLatin1String(SvUpdateView::kStop));
     } else if (page == QLatin1String(SvUpdateView::kStop)) {
         if (button == Button::Yes) {
-            SvUpdate::sharedInstance().stopUpdate();
+            stopDownload();
             close();
         } else {
             show(QLatin1String(SvUpdateView::kUpdating));
@@ -96,9 +110,15 @@ bool SvUpdateFlow::mayClose()
     return false;
 }
 
+void SvUpdateFlow::stopDownload()
+{
+    if (actions_.stopDownload)
+        actions_.stopDownload();
+}
+
 bool SvUpdateFlow::windowClosed()
 {
-    SvUpdate::sharedInstance().stopUpdate();
+    stopDownload();
     view_.state = SvUpdateView::Checking;
     return view_.ready;
 }
@@ -146,6 +166,7 @@ void SvUpdateFlow::downloadError(const DownloadError &error)
     if (view_.state == SvUpdateView::Closed)
         return;
     view_.failure = error.message;
+    view_.failureCode = error.code;
     /* No size: nothing to offer. Every other failure, the refused image
      * included, is shown as a failure that can be tried again. */
     show(QLatin1String(error.code == DownloadError::NoFileSize ? SvUpdateView::kNoUpdate : SvUpdateView::kFailure));

@@ -33,6 +33,7 @@ struct SV_API SvUpdateView {
     QString version;           /* the offered version */
     QList<SvStyledRun> notes;  /* the description for the notes view */
     QString failure;           /* why the last download failed */
+    int failureCode = 0;       /* its DownloadError code (or SvUpdate::kNotVerified) */
 
     double percent = 0;
     QString speedText;
@@ -44,12 +45,23 @@ struct SV_API SvUpdateView {
     bool actionDone = false;
 };
 
+/* What the flow asks of the updater: by default the shared SvUpdate;
+ * windows under test answer themselves. */
+struct SV_API SvUpdateActions {
+    std::function<void(SvUpdateDelegate *)> check;
+    std::function<void(SvUpdateDelegate *)> startDownload;
+    std::function<void()> stopDownload;
+    std::function<void(SvUpdateDelegate *)> forget;
+
+    static SvUpdateActions shared();
+};
+
 class SV_API SvUpdateFlow : public SvUpdateDelegate {
 public:
     enum class Button { Ok, UpdateNow, Cancel, Yes, TryAgain };
 
     /* `changed` is called after every change of view(). */
-    explicit SvUpdateFlow(std::function<void()> changed);
+    explicit SvUpdateFlow(std::function<void()> changed, SvUpdateActions actions = SvUpdateActions::shared());
     ~SvUpdateFlow() override;
 
     const SvUpdateView &view() const { return view_; }
@@ -73,11 +85,13 @@ public:
 
 private:
     void startImageDownload();
+    void stopDownload();
     void close();
     void show(const QString &page);
 
     SvUpdateView view_;
     std::function<void()> changed_;
+    SvUpdateActions actions_;
 };
 
 #endif

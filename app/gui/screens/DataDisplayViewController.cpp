@@ -15,6 +15,7 @@
 #include "SvDeviceLabel.h"
 #include "SvImages.h"
 #include "SvMessageBox.h"
+#include "SvRecoverController.h"
 #include "SvStyle.h"
 #include "device/SvAndDeviceInfo.h"
 #include "device/SvHandset.h"
@@ -162,11 +163,16 @@ DataDisplayViewController::DataDisplayViewController(QWidget *parent)
 
     back_ = SvStyle::primaryButton(QStringLiteral("backButton"));
     recover_ = SvStyle::primaryButton(QStringLiteral("recoverButton"));
-    connect(back_, &QPushButton::clicked, this, [this] {
-        if (delegate())
-            delegate()->dataDisplayBtnBackClicked();
-    });
-    connect(recover_, &QPushButton::clicked, this, &DataDisplayViewController::recoverRequested);
+    connect(back_, &QPushButton::clicked, this, &DataDisplayViewController::btnBackClicked);
+    /* Until the category views report their selections, a category's
+     * items are all selected when its outline box is on. */
+    SvRecoverSources sources;
+    sources.categories = [this] { return categoriesWithItems(); };
+    sources.selectedItemsOf = [this](unsigned resultType) { return checkedItemsOf(resultType); };
+    recoverer_ = new SvRecoverController(this, std::move(sources));
+    connect(recover_, &QPushButton::clicked, recoverer_, &SvRecoverController::btnRcoverClicked);
+    /* Scanning again starts where "Back" leads. */
+    connect(recoverer_, &SvRecoverController::rescanRequested, this, &DataDisplayViewController::btnBackClicked);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(back_);
     buttons->addStretch(1);
@@ -348,8 +354,34 @@ const std::vector<SvDataItemPtr> &DataDisplayViewController::itemsOf(unsigned re
     return none;
 }
 
+void DataDisplayViewController::btnBackClicked()
+{
+    if (delegate())
+        delegate()->dataDisplayBtnBackClicked();
+}
+
+std::vector<unsigned> DataDisplayViewController::categoriesWithItems() const
+{
+    std::vector<unsigned> types;
+    for (const Row &row : rows_) {
+        if (!row.info.isTitle && !row.items.empty())
+            types.push_back(row.info.resultType);
+    }
+    return types;
+}
+
+std::vector<SvDataItemPtr> DataDisplayViewController::checkedItemsOf(unsigned resultType) const
+{
+    for (const Row &row : rows_) {
+        if (!row.info.isTitle && row.info.resultType == resultType)
+            return row.check == SvCheckOn ? row.items : std::vector<SvDataItemPtr>();
+    }
+    return {};
+}
+
 void DataDisplayViewController::onBegin()
 {
+    recoverer_->scanBegan();
     buttons_.begin();
     remainTime_ = -1;
     progressBar_->setValue(0);

@@ -25,6 +25,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class SvRecoverController;
 
 /* What the screen asks of the running scan; by default SvDataParse. */
 struct SvScanControl {
@@ -58,16 +59,15 @@ public:
     bool isScanEnd() const { return buttons_.phase() == SvScanButtons::Phase::Ended; }
     bool isScanning() const { return buttons_.isScanning(); }
 
+    /* "Recover": the export of the selected items. */
+    SvRecoverController *recoverController() const { return recoverer_; }
+
     void languageChanged() override;
     void willAppear() override;
     void dotsString(const QString &dots) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-Q_SIGNALS:
-    /* "Recover": the export takes over from here. */
-    void recoverRequested();
 
 private:
     struct Row {
@@ -88,6 +88,9 @@ private:
     void pauseClicked();
     void stopClicked();
     void showPhone();
+    void btnBackClicked();
+    std::vector<unsigned> categoriesWithItems() const;
+    std::vector<SvDataItemPtr> checkedItemsOf(unsigned resultType) const;
     int indexOf(QTreeWidgetItem *cell) const;
 
     unsigned flags_ = 0;
@@ -111,6 +114,7 @@ private:
     QToolButton *stopButton_;
     QPushButton *back_;
     QPushButton *recover_;
+    SvRecoverController *recoverer_;
     QLabel *phoneCaptions_[4];
     QLabel *phoneValues_[4];
 };

@@ -1,7 +1,8 @@
 // The window with the session bridge running against a simulated phone
 // through the real adb: the no-device screen gives way to the category
 // screen when the phone arrives; "Next" opens the results screen for the
-// rooted phone; unplugging it there asks the disconnection question.
+// rooted phone; unplugging it there asks the disconnection question. The
+// start-up asks for an update check with the window as its delegate.
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -46,8 +47,12 @@ private Q_SLOTS:
                 startedMask = mask;
                 startedOn = screen;
             });
+            SvUpdateDelegate *updateCheckedFor = nullptr;
+            window.setUpdateActions({[&](SvUpdateDelegate *delegate) { updateCheckedFor = delegate; },
+                                     nullptr, nullptr, nullptr});
             window.show();
             window.applicationDidFinishLaunching();
+            QCOMPARE(updateCheckedFor, static_cast<SvUpdateDelegate *>(&window));
             QCOMPARE(window.currentScreen(), std::optional<SvScreen>(SvScreenNoConnect));
 
             phonesim::SimulatedPhone *phone = nullptr;

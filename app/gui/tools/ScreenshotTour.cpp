@@ -17,14 +17,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
 #include "MainWindowController.h"
 #include "SvGuiStart.h"
 #include "SvMessageBox.h"
+#include "SvRecoverController.h"
 #include "SvUrlOpener.h"
+#include "online/SvUpdate.h"
 #include "platform/SvCommon.h"
 #include "scan/SvDataParse.h"
 #include "screens/DataDisplayViewController.h"
 #include "screens/EnableUsbDebuggingViewController.h"
+#include "windows/RecoverProgressWindowController.h"
+#include "windows/SvFeedbackWindowController.h"
+#include "windows/SvUpdateWindowController.h"
 
 namespace {
 
@@ -85,6 +95,22 @@ public:
         });
         open();
     }
+    /* A modal window that appears later by itself (named `objectName`):
+     * pictured once it shows, then answered with `answer`. */
+    void whenShown(const QString &objectName, const QString &name, int answer)
+    {
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, objectName, name, answer] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != objectName)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            save(dialog, name);
+            dialog->done(answer);
+        });
+        poll->start(100);
+    }
     bool failed() const { return failed_; }
 
 private:
@@ -127,6 +153,8 @@ int main(int argc, char **argv)
 
     MainWindowController window;
     window.setAnimated(false);
+    /* No update server is asked; the tour shows the update window itself. */
+    window.setUpdateActions({[](SvUpdateDelegate *) {}, [](SvUpdateDelegate *) {}, [] {}, [](SvUpdateDelegate *) {}});
     window.show();
     Tour tour(window, folder);
     tour.save(&window, QStringLiteral("no-device"));
@@ -173,6 +201,67 @@ int main(int argc, char **argv)
                                            "it again. Would you like to restart the scan?"));
     });
     tour.modal(QStringLiteral("about"), [&window] { window.showAboutWindow(); });
+
+    /* The export of every item found: its progress window (held at a
+     * figure, the real export is too quick to catch), then the closing
+     * message of the real export. */
+    {
+        RecoverProgressWindowController progress(&window);
+        progress.languageChanged();
+        progress.updateProgress(42.5);
+        progress.open();
+        tour.save(&progress, QStringLiteral("recover-progress"));
+        progress.finish();
+    }
+    QTemporaryDir exportParent;
+    results->recoverController()->sources().chooseFolder = [&exportParent](QWidget *) { return exportParent.path(); };
+    bool exported = false;
+    QObject::connect(results->recoverController(), &SvRecoverController::recoverEnded, &window,
+                     [&exported] { exported = true; });
+    results->findChild<QTreeWidget *>(QStringLiteral("outline"))->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    tour.whenShown(QStringLiteral("messageBox"), QStringLiteral("recover-done"), 1);
+    results->findChild<QPushButton *>(QStringLiteral("recoverButton"))->click();
+    QDeadlineTimer exportEnd(parser.value(QStringLiteral("wait")).toInt() * 1000);
+    while (!exported && !exportEnd.hasExpired())
+        settle(200);
+
+    /* The update window's pages, the updater answered here. */
+    window.needUpdateToVersion(
+        QStringLiteral("9.1.0.0"),
+        SvUpdate::description({{QStringLiteral("9.1.0.0"),
+                                {QStringLiteral("Scans find more deleted messages."),
+                                 QStringLiteral("Exports keep the names of the files.")}},
+                               {QStringLiteral("9.0.0.0"), {QStringLiteral("A new look.")}}}));
+    SvUpdateWindowController *update = window.updateWindow();
+    tour.save(update, QStringLiteral("update-offer"));
+    update->findChild<QPushButton *>(QStringLiteral("updateNowButton"))->click();
+    update->flow().downloadProgress(37.4, SvCommon::sizeToString(1258291) + QStringLiteral("/S"),
+                                    SvCommon::sizeToString(15938355), SvCommon::sizeToString(42614784));
+    tour.save(update, QStringLiteral("update-downloading"));
+    update->close();
+    tour.save(update, QStringLiteral("update-stop"));
+    update->flow().downloadError({DownloadError::CannotConnect, QStringLiteral("Can not connect to server.")});
+    tour.save(update, QStringLiteral("update-failure"));
+    update->flow().downloadCompleted();
+    tour.save(update, QStringLiteral("update-completed"));
+    update->setQuitAndUpdate(nullptr);
+    update->hide();
+    window.showUpdateWindow();
+    tour.save(update, QStringLiteral("update-checking"));
+    update->flow().needUpdateToVersion(QString(), {});
+    tour.save(update, QStringLiteral("update-no-update"));
+    update->hide();
+
+    /* The feedback window, then its answer to an address it refuses. */
+    window.showFeedbackWindow();
+    SvFeedbackWindowController *feedback = window.feedbackWindow();
+    tour.save(feedback, QStringLiteral("feedback"));
+    feedback->findChild<QLineEdit *>(QStringLiteral("feedbackEmail"))->setText(QStringLiteral("ann@example"));
+    feedback->findChild<QPlainTextEdit *>(QStringLiteral("feedbackMessage"))
+        ->setPlainText(QStringLiteral("The scan found my old photos. Thank you!"));
+    feedback->findChild<QPushButton *>(QStringLiteral("feedbackOkButton"))->click();
+    tour.save(feedback, QStringLiteral("feedback-invalid-address"));
+    feedback->close();
     std::fflush(stdout);
     /* The bridge's loops have no stop of their own. */
     std::_Exit(tour.failed() ? 1 : 0);

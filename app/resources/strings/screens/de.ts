@@ -381,5 +381,141 @@
         <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
         <translation>Der Scanvorgang kann danach nicht fortgesetzt werden. Möchten Sie den Scan wirklich beenden?</translation>
     </message>
+    <message>
+        <source>Recovering now, please wait...</source>
+        <translation>Wiederherstellung läuft, bitte warten...</translation>
+    </message>
+    <message>
+        <source>Choose where to save the recovered files</source>
+        <translation>Wählen Sie, wo die wiederhergestellten Dateien gespeichert werden sollen</translation>
+    </message>
+    <message>
+        <source>You have to connect your device and rescan to recover existed data.</source>
+        <translation>Um noch vorhandene Daten wiederherzustellen, müssen Sie Ihr Gerät verbinden und es erneut durchsuchen.</translation>
+    </message>
+    <message>
+        <source>For you have disconnected your device, you have to rescan to recover existed data. Would you like to restart the scan?</source>
+        <translation>Da Sie Ihr Gerät getrennt haben, müssen Sie es erneut durchsuchen, um noch vorhandene Daten wiederherzustellen. Möchten Sie die Suche neu starten?</translation>
+    </message>
+    <message>
+        <source>No permission to access the folder!</source>
+        <translation>Keine Berechtigung für den Zugriff auf den Ordner!</translation>
+    </message>
+    <message>
+        <source>Successfully Recovered! You can open the folder to preview your file now!</source>
+        <translation>Erfolgreich wiederhergestellt! Sie können jetzt den Ordner öffnen und Ihre Dateien ansehen.</translation>
+    </message>
+    <message>
+        <source>1 file could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>1 Datei konnte nicht gespeichert werden. Öffnen Sie den Ordner, um zu sehen, was wiederhergestellt wurde.</translation>
+    </message>
+    <message>
+        <source>%1 files could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>%1 Dateien konnten nicht gespeichert werden. Öffnen Sie den Ordner, um zu sehen, was wiederhergestellt wurde.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Name:
+</source>
+        <translation>Name:
+</translation>
+    </message>
+    <message>
+        <source>Phone number:
+</source>
+        <translation>Telefonnummer:
+</translation>
+    </message>
+    <message>
+        <source>Email:
+</source>
+        <translation>E-Mail:
+</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait</source>
+        <translation>Suche nach Updates, bitte warten</translation>
+    </message>
+    <message>
+        <source>You are using the latest version.</source>
+        <translation>Sie verwenden bereits die neueste Version.</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Update wird heruntergeladen...</translation>
+    </message>
+    <message>
+        <source>Completed!</source>
+        <translation>Fertig!</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop the update?</source>
+        <translation>Möchten Sie das Update wirklich abbrechen?</translation>
+    </message>
+    <message>
+        <source>Update Now</source>
+        <translation>Jetzt aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update Completed</source>
+        <translation>Update abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>Das Update konnte nicht heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>Good news! A new version is available now!</source>
+        <translation>Gute Nachrichten! Eine neue Version ist verfügbar!</translation>
+    </message>
+    <message>
+        <source>Your email address:</source>
+        <translation>Ihre E-Mail-Adresse:</translation>
+    </message>
+    <message>
+        <source>Your message:</source>
+        <translation>Ihre Nachricht:</translation>
+    </message>
+    <message>
+        <source>The email or contents can not be empty!</source>
+        <translation>E-Mail-Adresse und Nachricht dürfen nicht leer sein!</translation>
+    </message>
+    <message>
+        <source>The email you entered is invalid!</source>
+        <translation>Die eingegebene E-Mail-Adresse ist ungültig!</translation>
+    </message>
+    <message>
+        <source>Your feedback has been sent successfully.
+We will respond to you as soon as possible.Thanks a lot!</source>
+        <translation>Ihr Feedback wurde erfolgreich gesendet.
+Wir antworten Ihnen so bald wie möglich. Vielen Dank!</translation>
+    </message>
+    <message>
+        <source>Send failed, please try again.</source>
+        <translation>Senden fehlgeschlagen, bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Wird gesendet</translation>
+    </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>Keine Verbindung zum Server möglich.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>Das heruntergeladene Update konnte nicht überprüft werden und wurde gelöscht.</translation>
+    </message>
 </context>
 </TS>

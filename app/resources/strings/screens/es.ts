@@ -381,5 +381,141 @@
         <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
         <translation>El análisis no podrá reanudarse después. ¿Seguro que desea detener el análisis?</translation>
     </message>
+    <message>
+        <source>Recovering now, please wait...</source>
+        <translation>Recuperando, espere por favor...</translation>
+    </message>
+    <message>
+        <source>Choose where to save the recovered files</source>
+        <translation>Elija dónde guardar los archivos recuperados</translation>
+    </message>
+    <message>
+        <source>You have to connect your device and rescan to recover existed data.</source>
+        <translation>Para recuperar los datos existentes, debe conectar su dispositivo y analizarlo de nuevo.</translation>
+    </message>
+    <message>
+        <source>For you have disconnected your device, you have to rescan to recover existed data. Would you like to restart the scan?</source>
+        <translation>Como ha desconectado su dispositivo, debe analizarlo de nuevo para recuperar los datos existentes. ¿Desea reiniciar el análisis?</translation>
+    </message>
+    <message>
+        <source>No permission to access the folder!</source>
+        <translation>¡No tiene permiso para acceder a la carpeta!</translation>
+    </message>
+    <message>
+        <source>Successfully Recovered! You can open the folder to preview your file now!</source>
+        <translation>¡Recuperación completada! Ya puede abrir la carpeta para ver sus archivos.</translation>
+    </message>
+    <message>
+        <source>1 file could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>No se pudo guardar 1 archivo. Puede abrir la carpeta para ver lo que se ha recuperado.</translation>
+    </message>
+    <message>
+        <source>%1 files could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>No se pudieron guardar %1 archivos. Puede abrir la carpeta para ver lo que se ha recuperado.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>Name:
+</source>
+        <translation>Nombre:
+</translation>
+    </message>
+    <message>
+        <source>Phone number:
+</source>
+        <translation>Número de teléfono:
+</translation>
+    </message>
+    <message>
+        <source>Email:
+</source>
+        <translation>Correo electrónico:
+</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait</source>
+        <translation>Buscando actualizaciones, espere por favor</translation>
+    </message>
+    <message>
+        <source>You are using the latest version.</source>
+        <translation>Ya está usando la versión más reciente.</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Descargando la actualización...</translation>
+    </message>
+    <message>
+        <source>Completed!</source>
+        <translation>¡Completado!</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop the update?</source>
+        <translation>¿Seguro que desea detener la actualización?</translation>
+    </message>
+    <message>
+        <source>Update Now</source>
+        <translation>Actualizar ahora</translation>
+    </message>
+    <message>
+        <source>Update Completed</source>
+        <translation>Actualización completada</translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>No se pudo descargar la actualización.</translation>
+    </message>
+    <message>
+        <source>Good news! A new version is available now!</source>
+        <translation>¡Buenas noticias! ¡Ya hay una nueva versión disponible!</translation>
+    </message>
+    <message>
+        <source>Your email address:</source>
+        <translation>Su dirección de correo electrónico:</translation>
+    </message>
+    <message>
+        <source>Your message:</source>
+        <translation>Su mensaje:</translation>
+    </message>
+    <message>
+        <source>The email or contents can not be empty!</source>
+        <translation>¡El correo electrónico y el mensaje no pueden estar vacíos!</translation>
+    </message>
+    <message>
+        <source>The email you entered is invalid!</source>
+        <translation>¡El correo electrónico introducido no es válido!</translation>
+    </message>
+    <message>
+        <source>Your feedback has been sent successfully.
+We will respond to you as soon as possible.Thanks a lot!</source>
+        <translation>Sus comentarios se han enviado correctamente.
+Le responderemos lo antes posible. ¡Muchas gracias!</translation>
+    </message>
+    <message>
+        <source>Send failed, please try again.</source>
+        <translation>No se pudo enviar, inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Volver a intentar</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Enviando</translation>
+    </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>No se puede conectar con el servidor.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>No se pudo verificar la actualización descargada y se ha eliminado.</translation>
+    </message>
 </context>
 </TS>

@@ -381,5 +381,141 @@
         <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
         <translation>L'analyse ne pourra pas être reprise par la suite. Voulez-vous vraiment arrêter l'analyse ?</translation>
     </message>
+    <message>
+        <source>Recovering now, please wait...</source>
+        <translation>Récupération en cours, veuillez patienter...</translation>
+    </message>
+    <message>
+        <source>Choose where to save the recovered files</source>
+        <translation>Choisissez où enregistrer les fichiers récupérés</translation>
+    </message>
+    <message>
+        <source>You have to connect your device and rescan to recover existed data.</source>
+        <translation>Pour récupérer les données existantes, vous devez connecter votre appareil et relancer l'analyse.</translation>
+    </message>
+    <message>
+        <source>For you have disconnected your device, you have to rescan to recover existed data. Would you like to restart the scan?</source>
+        <translation>Comme vous avez déconnecté votre appareil, vous devez relancer l'analyse pour récupérer les données existantes. Voulez-vous relancer l'analyse ?</translation>
+    </message>
+    <message>
+        <source>No permission to access the folder!</source>
+        <translation>Vous n'avez pas l'autorisation d'accéder à ce dossier !</translation>
+    </message>
+    <message>
+        <source>Successfully Recovered! You can open the folder to preview your file now!</source>
+        <translation>Récupération réussie ! Vous pouvez maintenant ouvrir le dossier pour voir vos fichiers.</translation>
+    </message>
+    <message>
+        <source>1 file could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>1 fichier n'a pas pu être enregistré. Vous pouvez ouvrir le dossier pour voir ce qui a été récupéré.</translation>
+    </message>
+    <message>
+        <source>%1 files could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>%1 fichiers n'ont pas pu être enregistrés. Vous pouvez ouvrir le dossier pour voir ce qui a été récupéré.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Name:
+</source>
+        <translation>Nom :
+</translation>
+    </message>
+    <message>
+        <source>Phone number:
+</source>
+        <translation>Numéro de téléphone :
+</translation>
+    </message>
+    <message>
+        <source>Email:
+</source>
+        <translation>E-mail :
+</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait</source>
+        <translation>Recherche de mises à jour, veuillez patienter</translation>
+    </message>
+    <message>
+        <source>You are using the latest version.</source>
+        <translation>Vous utilisez déjà la dernière version.</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Téléchargement de la mise à jour...</translation>
+    </message>
+    <message>
+        <source>Completed!</source>
+        <translation>Terminé !</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop the update?</source>
+        <translation>Voulez-vous vraiment arrêter la mise à jour ?</translation>
+    </message>
+    <message>
+        <source>Update Now</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Update Completed</source>
+        <translation>Mise à jour terminée</translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>La mise à jour n'a pas pu être téléchargée.</translation>
+    </message>
+    <message>
+        <source>Good news! A new version is available now!</source>
+        <translation>Bonne nouvelle ! Une nouvelle version est disponible !</translation>
+    </message>
+    <message>
+        <source>Your email address:</source>
+        <translation>Votre adresse e-mail :</translation>
+    </message>
+    <message>
+        <source>Your message:</source>
+        <translation>Votre message :</translation>
+    </message>
+    <message>
+        <source>The email or contents can not be empty!</source>
+        <translation>L'adresse e-mail et le message ne peuvent pas être vides !</translation>
+    </message>
+    <message>
+        <source>The email you entered is invalid!</source>
+        <translation>L'adresse e-mail saisie n'est pas valide !</translation>
+    </message>
+    <message>
+        <source>Your feedback has been sent successfully.
+We will respond to you as soon as possible.Thanks a lot!</source>
+        <translation>Votre message a bien été envoyé.
+Nous vous répondrons dès que possible. Merci beaucoup !</translation>
+    </message>
+    <message>
+        <source>Send failed, please try again.</source>
+        <translation>L'envoi a échoué, veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Envoi en cours</translation>
+    </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>Impossible de se connecter au serveur.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>La mise à jour téléchargée n'a pas pu être vérifiée et a été supprimée.</translation>
+    </message>
 </context>
 </TS>

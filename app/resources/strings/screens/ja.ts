@@ -381,5 +381,141 @@
         <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
         <translation>停止するとスキャンを再開できません。スキャンを停止してもよろしいですか？</translation>
     </message>
+    <message>
+        <source>Recovering now, please wait...</source>
+        <translation>復元しています。しばらくお待ちください...</translation>
+    </message>
+    <message>
+        <source>Choose where to save the recovered files</source>
+        <translation>復元したファイルの保存先を選択してください</translation>
+    </message>
+    <message>
+        <source>You have to connect your device and rescan to recover existed data.</source>
+        <translation>既存のデータを復元するには、デバイスを接続してスキャンし直す必要があります。</translation>
+    </message>
+    <message>
+        <source>For you have disconnected your device, you have to rescan to recover existed data. Would you like to restart the scan?</source>
+        <translation>デバイスの接続が切れたため、既存のデータを復元するにはスキャンし直す必要があります。スキャンを最初からやり直しますか？</translation>
+    </message>
+    <message>
+        <source>No permission to access the folder!</source>
+        <translation>このフォルダーにアクセスする権限がありません！</translation>
+    </message>
+    <message>
+        <source>Successfully Recovered! You can open the folder to preview your file now!</source>
+        <translation>復元が完了しました！フォルダーを開いてファイルを確認できます。</translation>
+    </message>
+    <message>
+        <source>1 file could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>1 個のファイルを保存できませんでした。フォルダーを開いて、復元された内容を確認できます。</translation>
+    </message>
+    <message>
+        <source>%1 files could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>%1 個のファイルを保存できませんでした。フォルダーを開いて、復元された内容を確認できます。</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Name:
+</source>
+        <translation>名前:
+</translation>
+    </message>
+    <message>
+        <source>Phone number:
+</source>
+        <translation>電話番号:
+</translation>
+    </message>
+    <message>
+        <source>Email:
+</source>
+        <translation>メール:
+</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait</source>
+        <translation>アップデートを確認しています。しばらくお待ちください</translation>
+    </message>
+    <message>
+        <source>You are using the latest version.</source>
+        <translation>最新バージョンをお使いです。</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>アップデートをダウンロードしています...</translation>
+    </message>
+    <message>
+        <source>Completed!</source>
+        <translation>完了しました！</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop the update?</source>
+        <translation>アップデートを中止してもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>Update Now</source>
+        <translation>今すぐアップデート</translation>
+    </message>
+    <message>
+        <source>Update Completed</source>
+        <translation>アップデート完了</translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>アップデートをダウンロードできませんでした。</translation>
+    </message>
+    <message>
+        <source>Good news! A new version is available now!</source>
+        <translation>お知らせ：新しいバージョンが公開されました！</translation>
+    </message>
+    <message>
+        <source>Your email address:</source>
+        <translation>メールアドレス:</translation>
+    </message>
+    <message>
+        <source>Your message:</source>
+        <translation>メッセージ:</translation>
+    </message>
+    <message>
+        <source>The email or contents can not be empty!</source>
+        <translation>メールアドレスと内容を入力してください！</translation>
+    </message>
+    <message>
+        <source>The email you entered is invalid!</source>
+        <translation>入力されたメールアドレスは無効です！</translation>
+    </message>
+    <message>
+        <source>Your feedback has been sent successfully.
+We will respond to you as soon as possible.Thanks a lot!</source>
+        <translation>フィードバックを送信しました。
+できるだけ早くご返信いたします。ありがとうございました！</translation>
+    </message>
+    <message>
+        <source>Send failed, please try again.</source>
+        <translation>送信に失敗しました。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>送信中</translation>
+    </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>サーバーに接続できません。</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>ダウンロードしたアップデートを検証できなかったため、削除しました。</translation>
+    </message>
 </context>
 </TS>

@@ -381,5 +381,141 @@
         <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
         <translation>Não será possível retomar a análise depois. Tem a certeza de que pretende parar a análise?</translation>
     </message>
+    <message>
+        <source>Recovering now, please wait...</source>
+        <translation>A recuperar, aguarde...</translation>
+    </message>
+    <message>
+        <source>Choose where to save the recovered files</source>
+        <translation>Escolha onde guardar os ficheiros recuperados</translation>
+    </message>
+    <message>
+        <source>You have to connect your device and rescan to recover existed data.</source>
+        <translation>Para recuperar os dados existentes, tem de ligar o dispositivo e analisá-lo novamente.</translation>
+    </message>
+    <message>
+        <source>For you have disconnected your device, you have to rescan to recover existed data. Would you like to restart the scan?</source>
+        <translation>Como desligou o dispositivo, tem de o analisar novamente para recuperar os dados existentes. Pretende reiniciar a análise?</translation>
+    </message>
+    <message>
+        <source>No permission to access the folder!</source>
+        <translation>Sem permissão para aceder à pasta!</translation>
+    </message>
+    <message>
+        <source>Successfully Recovered! You can open the folder to preview your file now!</source>
+        <translation>Recuperação concluída! Já pode abrir a pasta para ver os seus ficheiros.</translation>
+    </message>
+    <message>
+        <source>1 file could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>Não foi possível guardar 1 ficheiro. Pode abrir a pasta para ver o que foi recuperado.</translation>
+    </message>
+    <message>
+        <source>%1 files could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>Não foi possível guardar %1 ficheiros. Pode abrir a pasta para ver o que foi recuperado.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>Name:
+</source>
+        <translation>Nome:
+</translation>
+    </message>
+    <message>
+        <source>Phone number:
+</source>
+        <translation>Número de telefone:
+</translation>
+    </message>
+    <message>
+        <source>Email:
+</source>
+        <translation>E-mail:
+</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait</source>
+        <translation>A procurar atualizações, aguarde</translation>
+    </message>
+    <message>
+        <source>You are using the latest version.</source>
+        <translation>Já está a utilizar a versão mais recente.</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>A transferir a atualização...</translation>
+    </message>
+    <message>
+        <source>Completed!</source>
+        <translation>Concluído!</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop the update?</source>
+        <translation>Tem a certeza de que pretende parar a atualização?</translation>
+    </message>
+    <message>
+        <source>Update Now</source>
+        <translation>Atualizar agora</translation>
+    </message>
+    <message>
+        <source>Update Completed</source>
+        <translation>Atualização concluída</translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation>Tentar novamente</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>Não foi possível transferir a atualização.</translation>
+    </message>
+    <message>
+        <source>Good news! A new version is available now!</source>
+        <translation>Boas notícias! Está disponível uma nova versão!</translation>
+    </message>
+    <message>
+        <source>Your email address:</source>
+        <translation>O seu endereço de e-mail:</translation>
+    </message>
+    <message>
+        <source>Your message:</source>
+        <translation>A sua mensagem:</translation>
+    </message>
+    <message>
+        <source>The email or contents can not be empty!</source>
+        <translation>O e-mail e a mensagem não podem estar vazios!</translation>
+    </message>
+    <message>
+        <source>The email you entered is invalid!</source>
+        <translation>O e-mail introduzido não é válido!</translation>
+    </message>
+    <message>
+        <source>Your feedback has been sent successfully.
+We will respond to you as soon as possible.Thanks a lot!</source>
+        <translation>A sua opinião foi enviada com sucesso.
+Responderemos assim que possível. Muito obrigado!</translation>
+    </message>
+    <message>
+        <source>Send failed, please try again.</source>
+        <translation>O envio falhou. Tente novamente.</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Tentar novamente</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>A enviar</translation>
+    </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>Não é possível ligar ao servidor.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>Não foi possível verificar a atualização transferida, pelo que foi eliminada.</translation>
+    </message>
 </context>
 </TS>

@@ -381,5 +381,141 @@
         <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
         <translation>Продолжить сканирование после остановки будет невозможно. Вы действительно хотите остановить сканирование?</translation>
     </message>
+    <message>
+        <source>Recovering now, please wait...</source>
+        <translation>Идёт восстановление, подождите...</translation>
+    </message>
+    <message>
+        <source>Choose where to save the recovered files</source>
+        <translation>Выберите, куда сохранить восстановленные файлы</translation>
+    </message>
+    <message>
+        <source>You have to connect your device and rescan to recover existed data.</source>
+        <translation>Чтобы восстановить существующие данные, подключите устройство и повторите сканирование.</translation>
+    </message>
+    <message>
+        <source>For you have disconnected your device, you have to rescan to recover existed data. Would you like to restart the scan?</source>
+        <translation>Устройство было отключено, поэтому для восстановления существующих данных нужно повторить сканирование. Начать сканирование заново?</translation>
+    </message>
+    <message>
+        <source>No permission to access the folder!</source>
+        <translation>Нет доступа к папке!</translation>
+    </message>
+    <message>
+        <source>Successfully Recovered! You can open the folder to preview your file now!</source>
+        <translation>Восстановление завершено! Откройте папку, чтобы просмотреть файлы.</translation>
+    </message>
+    <message>
+        <source>1 file could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>Не удалось сохранить 1 файл. Откройте папку, чтобы посмотреть, что удалось восстановить.</translation>
+    </message>
+    <message>
+        <source>%1 files could not be saved. You can open the folder to see what was recovered.</source>
+        <translation>Не удалось сохранить файлы (%1). Откройте папку, чтобы посмотреть, что удалось восстановить.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Name:
+</source>
+        <translation>Имя:
+</translation>
+    </message>
+    <message>
+        <source>Phone number:
+</source>
+        <translation>Номер телефона:
+</translation>
+    </message>
+    <message>
+        <source>Email:
+</source>
+        <translation>Эл. почта:
+</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait</source>
+        <translation>Поиск обновлений, подождите</translation>
+    </message>
+    <message>
+        <source>You are using the latest version.</source>
+        <translation>У вас установлена последняя версия.</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Загрузка обновления...</translation>
+    </message>
+    <message>
+        <source>Completed!</source>
+        <translation>Готово!</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop the update?</source>
+        <translation>Вы действительно хотите остановить обновление?</translation>
+    </message>
+    <message>
+        <source>Update Now</source>
+        <translation>Обновить сейчас</translation>
+    </message>
+    <message>
+        <source>Update Completed</source>
+        <translation>Обновление загружено</translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>Не удалось загрузить обновление.</translation>
+    </message>
+    <message>
+        <source>Good news! A new version is available now!</source>
+        <translation>Отличная новость! Доступна новая версия!</translation>
+    </message>
+    <message>
+        <source>Your email address:</source>
+        <translation>Ваш адрес эл. почты:</translation>
+    </message>
+    <message>
+        <source>Your message:</source>
+        <translation>Ваше сообщение:</translation>
+    </message>
+    <message>
+        <source>The email or contents can not be empty!</source>
+        <translation>Адрес эл. почты и сообщение не могут быть пустыми!</translation>
+    </message>
+    <message>
+        <source>The email you entered is invalid!</source>
+        <translation>Введён недействительный адрес эл. почты!</translation>
+    </message>
+    <message>
+        <source>Your feedback has been sent successfully.
+We will respond to you as soon as possible.Thanks a lot!</source>
+        <translation>Ваш отзыв успешно отправлен.
+Мы ответим вам как можно скорее. Большое спасибо!</translation>
+    </message>
+    <message>
+        <source>Send failed, please try again.</source>
+        <translation>Не удалось отправить, попробуйте ещё раз.</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Попробовать ещё раз</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Отправка</translation>
+    </message>
+    <message>
+        <source>Can not connect to server.</source>
+        <translation>Не удаётся подключиться к серверу.</translation>
+    </message>
+    <message>
+        <source>The downloaded update could not be verified and was deleted.</source>
+        <translation>Не удалось проверить загруженное обновление, поэтому оно удалено.</translation>
+    </message>
 </context>
 </TS>
