@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,11 +17,15 @@
 #include "DevicePaths.h"
 #include "LocalFiles.h"
 #include "PathRules.h"
+#include "ReadAhead.h"
 
 namespace {
 
 constexpr const char *kLocalHost = "127.0.0.1";
 constexpr int64_t kPullChunk = 16 * 1024 * 1024;
+/* Two reads on the wire: the agent starts the next answer the moment it
+ * has sent one. */
+constexpr int kReadsInFlight = 2;
 /* A file request whose answer stops for this long means the agent hangs.
  * The agent answers reads in 1 MiB pieces as it reads them, so even a slow
  * phone moves bytes far more often. (The media channel has no limit: the
@@ -94,6 +99,60 @@ private:
     int64_t total_ = 0;
     bool stopped_ = false;
 };
+
+/* Receives a phone file of `size` bytes into `local`. Each chunk but the
+ * last is written on a second thread while the next one arrives, and the
+ * reads run ahead, so neither the disk nor the wait for the next request
+ * leaves the link idle. The progress callback sees each chunk once it is
+ * written; a non-zero answer stops the pull. */
+int ReceiveFile(NetConnection *channel, const NFCFileRef *file, int64_t size, handset::PendingFile *local,
+                AnProgressCallback progress, void *context)
+{
+    const size_t bufferSize = static_cast<size_t>(std::max<int64_t>(1, std::min(size, kPullChunk)));
+    std::unique_ptr<char[]> buffers[2];
+    for (int i = 0; i < (size > kPullChunk ? 2 : 1); i++) {
+        buffers[i].reset(new (std::nothrow) char[bufferSize]);
+        if (!buffers[i])
+            return -4;
+    }
+    PullWait wait(progress, context);
+    int64_t written = 0;       /* bytes the writer has finished */
+    int64_t handedOver = 0;    /* bytes given to the writer */
+    std::future<bool> writing; /* joins on every way out of this function */
+    auto writerDone = [&]() {
+        bool ok = !writing.valid() || writing.get();
+        written = handedOver;
+        return ok;
+    };
+    handset::ReadAhead reads(channel, file, size, static_cast<uint32_t>(kPullChunk), kReadsInFlight);
+    for (int k = 0; handedOver < size; k++) {
+        wait.Reached(written, size);
+        char *buffer = buffers[k % 2].get();
+        const uint32_t chunk = static_cast<uint32_t>(std::min(kPullChunk, size - handedOver));
+        uint32_t count = chunk;
+        if (reads.Next(buffer, &count) != 0 || count < chunk) {
+            writerDone();
+            return wait.Stopped() ? AN_TRANSFER_STOPPED : -4;
+        }
+        const int64_t before = written;
+        if (!writerDone())
+            return AN_PULL_LOCAL_WRITE_FAILED; /* disk full or similar: never report success */
+        if (written > before && progress && progress(written, size, context) != 0)
+            return AN_TRANSFER_STOPPED;
+        handedOver += chunk;
+        if (handedOver < size) {
+            /* Runs on the calling thread if no thread can be had. */
+            writing = std::async(std::launch::async | std::launch::deferred,
+                                 [local, buffer, chunk] { return local->Write(buffer, chunk); });
+        } else if (!local->Write(buffer, chunk)) {
+            return AN_PULL_LOCAL_WRITE_FAILED;
+        }
+    }
+    written = handedOver;
+    if (progress && size > 0 && progress(written, size, context) != 0)
+        return AN_TRANSFER_STOPPED;
+    return 0;
+}
 
 bool OpenRemote(NetConnection *channel, const char *path, RemoteFile *remote)
 {
@@ -243,24 +302,8 @@ int CAnDevice::AnPullFile(const char *phonePath, const char *localPath,
         return -3;
     if (progress && progress(0, size, context) != 0)
         return AN_TRANSFER_STOPPED;
-
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::max<int64_t>(1, std::min(size, kPullChunk))]);
-    if (!buffer)
-        return -4;
-    PullWait wait(progress, context);
-    int64_t doneBytes = 0;
-    while (doneBytes < size) {
-        wait.Reached(doneBytes, size);
-        uint32_t chunk = static_cast<uint32_t>(std::min(kPullChunk, size - doneBytes));
-        uint32_t count = chunk;
-        if (NFCFileRefRead(fileChannel_, remote.file, buffer.get(), &count) != 0 || count < chunk)
-            return wait.Stopped() ? AN_TRANSFER_STOPPED : -4;
-        if (!local.Write(buffer.get(), chunk))
-            return AN_PULL_LOCAL_WRITE_FAILED; /* disk full or similar: never report success */
-        doneBytes += chunk;
-        if (progress && progress(doneBytes, size, context) != 0)
-            return AN_TRANSFER_STOPPED;
-    }
+    if (int r = ReceiveFile(fileChannel_, remote.file, size, &local, progress, context); r != 0)
+        return r;
     if (remote.Close() != 0)
         return -5;
     if (!local.Commit())
