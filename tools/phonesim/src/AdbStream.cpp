@@ -9,7 +9,7 @@ AdbStream::AdbStream(uint32_t localId, uint32_t remoteId, uint32_t maxPayload, S
 {
 }
 
-bool AdbStream::write(const std::string& data)
+bool AdbStream::write(std::string_view data)
 {
     size_t offset = 0;
     while (offset < data.size()) {
