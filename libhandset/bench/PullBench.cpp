@@ -158,10 +158,12 @@ int main(int argc, char **argv)
         DevlinkFree(list);
     }
     AnDevice *device = AnCreateDevice(&info);
+    const auto preparing = Clock::now();
     if (int r = device->AnInitialize(nullptr, nullptr); r != 0) {
         fprintf(stderr, "preparation failed: %d\n", r);
         return 1;
     }
+    const double preparation = std::chrono::duration<double>(Clock::now() - preparing).count();
     NetConnection *direct = NetConnectionOpen(phone.address().c_str(), DEVLINK_FILE_PORT);
     if (!direct) {
         fprintf(stderr, "the agent cannot be reached at %s\n", phone.address().c_str());
@@ -184,6 +186,7 @@ int main(int argc, char **argv)
          }, {}},
     }};
 
+    printf("preparation (agent installed and started, root script, forwards, ping): %.2f s\n", preparation);
     printf("file: %zu MiB, %d rounds, copies in %s\n", mib, rounds, work.c_str());
     bool failed = false;
     for (int round = 0; round < rounds; round++) {
