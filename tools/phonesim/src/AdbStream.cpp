@@ -29,6 +29,13 @@ bool AdbStream::write(std::string_view data)
     return true;
 }
 
+bool AdbStream::awaitWritable()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !awaitingAck_; });
+    return !closed_;
+}
+
 bool AdbStream::read(std::string& chunk)
 {
     std::unique_lock lock(mutex_);

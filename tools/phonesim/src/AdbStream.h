@@ -26,6 +26,7 @@ public:
     // Service side.
     bool write(std::string_view data);  // false once the stream is closed
     bool read(std::string& chunk);        // false when closed and drained
+    bool awaitWritable();                 // until the last WRTE is acknowledged; false once closed
     void close();                         // sends CLSE unless already closed
 
     // Connection side.

@@ -414,7 +414,7 @@ void runTcpService(std::shared_ptr<AdbStream> stream, int socketFd)
             ssize_t n = ::recv(socketFd, buffer.data(), buffer.size(), 0);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0 || !stream->awaitWritable())
                 break;
             size_t filled = size_t(n);
             while (filled < buffer.size()) {
