@@ -3,9 +3,11 @@
 //   link      AnPullFile: the agent's file channel through "adb forward"
 //   adb pull  "adb pull" through the same adb server
 //   loopback  a plain TCP copy over 127.0.0.1 (the ceiling of any relay)
+//   flushed   the same copy flushed to disk before it ends, as a pull is
+//             (the ceiling of a pull that keeps whole files or nothing)
 //   direct    the same pull code connected straight to the agent, without
 //             adb and the simulator's relay in between
-// Each round runs the four in a rotated order; the figures are medians over
+// Each round runs the five in a rotated order; the figures are medians over
 // the rounds, and each ratio is the median of the ratios taken round by
 // round, so a machine whose speed drifts moves both sides of a pair alike.
 //   handset_pull_bench [MiB] [rounds] [folder]   (256 MiB, 5 rounds, a new
@@ -72,8 +74,9 @@ bool SameContent(const std::string &a, const std::string &b)
     return !left && !right;
 }
 
-/* A sender thread streams `source` over 127.0.0.1; this thread writes it to `target`. */
-bool CopyOverLoopback(const std::string &source, const std::string &target)
+/* A sender thread streams `source` over 127.0.0.1; this thread writes it to
+ * `target`, and flushes it to disk when `flush` is set. */
+bool CopyOverLoopback(const std::string &source, const std::string &target, bool flush)
 {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in where{};
@@ -107,6 +110,8 @@ bool CopyOverLoopback(const std::string &source, const std::string &target)
     ssize_t n;
     while (ok && (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0)
         ok = write(out, buffer.data(), size_t(n)) == n;
+    if (flush)
+        ok = fsync(out) == 0 && ok;
     close(out);
     close(fd);
     sender.join();
@@ -173,14 +178,15 @@ int main(int argc, char **argv)
     const bool ownFolder = argc <= 3;
     const std::string work = ownFolder ? phonesim::makeTempDir("handset-bench") : argv[3];
 
-    std::array<Way, 4> ways{{
+    std::array<Way, 5> ways{{
         {"link", [&](const std::string &t) {
              return device->AnPullFile(kPhonePath, t.c_str(), nullptr, nullptr) == 0;
          }, {}},
         {"adb pull", [&](const std::string &t) {
              return sim.adb().adb({"-s", phone.serial(), "pull", kPhonePath, t}, {}, 600000).exitCode == 0;
          }, {}},
-        {"loopback", [&](const std::string &t) { return CopyOverLoopback(source, t); }, {}},
+        {"loopback", [&](const std::string &t) { return CopyOverLoopback(source, t, false); }, {}},
+        {"flushed", [&](const std::string &t) { return CopyOverLoopback(source, t, true); }, {}},
         {"direct", [&](const std::string &t) {
              return handset::PullRemoteFile(direct, kPhonePath, t.c_str(), nullptr, nullptr) == 0;
          }, {}},
@@ -211,9 +217,10 @@ int main(int argc, char **argv)
         printf("  %s %.1f", way.name, Median(way.mibPerSecond));
     printf("\nratios, round by round:\n");
     PrintRatio("link / adb pull", ways[0], ways[1]);
-    PrintRatio("direct / loopback", ways[3], ways[2]);
+    PrintRatio("direct / loopback", ways[4], ways[2]);
+    PrintRatio("direct / flushed", ways[4], ways[3]);
     PrintRatio("link / loopback", ways[0], ways[2]);
-    PrintRatio("link / direct", ways[0], ways[3]);
+    PrintRatio("link / direct", ways[0], ways[4]);
 
     NetConnectionFree(direct);
     AnDeleteDevice(device);
