@@ -32,8 +32,72 @@ constexpr size_t kRootShellKeep = 1u << 20;  // what one phase keeps at most
 // its server before the prompt comes; su may wait for the user to grant.
 constexpr int kPromptWaitMs = 10000;
 constexpr int kSuWaitMs = 10000;
-constexpr int kScriptWaitMs = 3000;
-constexpr auto kShellSettle = std::chrono::milliseconds(500);
+// How long a script may run before its answer is taken as it stands.
+constexpr int kScriptWaitMs = 30000;
+
+// Each phase ends with a line that makes the shell print a marker once
+// everything typed before it has run. The quotes split the word in the
+// typed line, so its echo (by the terminal or the shell) never reads as the
+// marker itself.
+struct Marker {
+    const char *line;   // typed after the phase's input
+    const char *output; // what the shell prints for it
+};
+constexpr Marker kSuMarker{"echo \"devlink-su\"\"-settled\"\r\n", "devlink-su-settled"};
+constexpr Marker kScriptMarker{"echo \"devlink-script\"\"-settled\"\r\n", "devlink-script-settled"};
+
+// Reads the shell's answer until the marker has been printed (and then what
+// has already arrived behind it, such as the next prompt), the shell has
+// gone, or `waitMs` has passed (then the answer is what came so far).
+std::string ReadUntilMarker(int fd, const Marker &marker, int waitMs) {
+    std::string text;
+    std::string recent;  // the last bytes read, searched even once `text` is full
+    bool settled = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        int timeout = 0;
+        if (!settled) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            timeout = static_cast<int>(left.count());
+        }
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char chunk[kRootShellChunk];
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            if (text.size() < kRootShellKeep) text.append(chunk, static_cast<size_t>(n));
+            recent.append(chunk, static_cast<size_t>(n));
+            settled = settled || recent.find(marker.output) != std::string::npos;
+            const size_t keepTail = std::strlen(marker.output);
+            if (recent.size() > keepTail) recent.erase(0, recent.size() - keepTail);
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        break;  // end of data or a broken pipe
+    }
+    return text;
+}
+
+// The answer without the markers: their typed lines (as echoed) and what
+// the shell printed for them, each with its line end.
+std::string WithoutMarkers(std::string text) {
+    for (const Marker &marker : {kSuMarker, kScriptMarker}) {
+        const std::string typed(marker.line, std::strlen(marker.line) - 2);  // without "\r\n"
+        for (const std::string &piece : {typed, std::string(marker.output)}) {
+            for (size_t at; (at = text.find(piece)) != std::string::npos;) {
+                size_t end = at + piece.size();
+                while (end < text.size() && (text[end] == '\r' || text[end] == '\n') && end - at - piece.size() < 2)
+                    ++end;
+                text.erase(at, end - at);
+            }
+        }
+    }
+    return text;
+}
 
 // Reads one answer of the shell: waits for its first byte (up to
 // `firstByteWaitMs`), then takes what has arrived until the pipe is empty.
@@ -177,14 +241,15 @@ int AdbRootShell(const char *serial, const char *script, char *output, size_t ou
 
     std::string answer = ReadShellPhase(shellOut, kPromptWaitMs);
     if (answer.find('#') == std::string::npos) {
-        // "su\r\n" is sent with its terminating NUL.
+        // "su\r\n" is sent with its terminating NUL. The marker line runs
+        // in whatever shell su leaves: the root shell, or this one again.
         WriteToPipe(toShell[1], "su\r\n", 5);
-        std::this_thread::sleep_for(kShellSettle);
-        answer = ReadShellPhase(shellOut, kSuWaitMs);
+        WriteToPipe(toShell[1], kSuMarker.line, std::strlen(kSuMarker.line));
+        ReadUntilMarker(shellOut, kSuMarker, kSuWaitMs);
     }
     WriteToPipe(toShell[1], script, std::strlen(script));
-    std::this_thread::sleep_for(kShellSettle);
-    answer = ReadShellPhase(shellOut, kScriptWaitMs);
+    WriteToPipe(toShell[1], kScriptMarker.line, std::strlen(kScriptMarker.line));
+    answer = WithoutMarkers(ReadUntilMarker(shellOut, kScriptMarker, kScriptWaitMs));
     CopyToBuffer(answer, output, outputSize);
 
     close(shellOut);

@@ -146,18 +146,23 @@ uint32_t NFCFileRefOpen(NetConnection *conn, const char *path, const char *mode,
     return 0;
 }
 
-uint32_t NFCFileRefRead(NetConnection *conn, NFCFileRef *file, void *buffer, uint32_t *count) {
-    if (conn == nullptr || file == nullptr || count == nullptr || (buffer == nullptr && *count != 0))
+uint32_t NFCFileRefSendRead(NetConnection *conn, const NFCFileRef *file, int64_t position, uint32_t count) {
+    if (conn == nullptr || file == nullptr)
         return 22u;
-    ExchangeLock lock(conn);
     if (const uint32_t error = connectionError(conn))
         return error;
-
     unsigned char payload[16];
-    packHandleValueWord(payload, file->handle, file->position, *count);
+    packHandleValueWord(payload, file->handle, position, count);
     if (!sendRequest(conn, DEVICEWIRE_FILE_READ, payload, sizeof payload, false))
         return storedError(conn);
+    return 0;
+}
 
+uint32_t NFCFileRefReceiveRead(NetConnection *conn, void *buffer, uint32_t *count) {
+    if (conn == nullptr || count == nullptr || (buffer == nullptr && *count != 0))
+        return 22u;
+    if (const uint32_t error = connectionError(conn))
+        return error;
     PacketHeader answer;
     if (const uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefRead", __LINE__))
         return error;
@@ -172,7 +177,18 @@ uint32_t NFCFileRefRead(NetConnection *conn, NFCFileRef *file, void *buffer, uin
     if (answer.result != 0)
         return answer.result;
     *count = taken;
-    file->position += taken;
+    return 0;
+}
+
+uint32_t NFCFileRefRead(NetConnection *conn, NFCFileRef *file, void *buffer, uint32_t *count) {
+    if (conn == nullptr || file == nullptr || count == nullptr || (buffer == nullptr && *count != 0))
+        return 22u;
+    ExchangeLock lock(conn);
+    if (const uint32_t error = NFCFileRefSendRead(conn, file, file->position, *count))
+        return error;
+    if (const uint32_t error = NFCFileRefReceiveRead(conn, buffer, count))
+        return error;
+    file->position += *count;
     return 0;
 }
 

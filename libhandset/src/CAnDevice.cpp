@@ -16,11 +16,11 @@
 #include "DevicePaths.h"
 #include "LocalFiles.h"
 #include "PathRules.h"
+#include "RemoteFiles.h"
 
 namespace {
 
 constexpr const char *kLocalHost = "127.0.0.1";
-constexpr int64_t kPullChunk = 16 * 1024 * 1024;
 /* A file request whose answer stops for this long means the agent hangs.
  * The agent answers reads in 1 MiB pieces as it reads them, so even a slow
  * phone moves bytes far more often. (The media channel has no limit: the
@@ -36,71 +36,6 @@ void Report(AnProgressCallback progress, void *context, int step)
 {
     if (progress)
         progress(step, 10, context);
-}
-
-/* Closes a phone file on scope exit unless released. */
-struct RemoteFile {
-    NetConnection *channel;
-    NFCFileRef *file = nullptr;
-    ~RemoteFile()
-    {
-        if (file)
-            NFCFileRefClose(channel, file);
-    }
-    uint32_t Close()
-    {
-        NFCFileRef *closing = file;
-        file = nullptr;
-        return closing ? NFCFileRefClose(channel, closing) : 0;
-    }
-};
-
-/* While a pull waits for a silent phone, its progress callback is asked
- * again (each second, with the counts reached so far), so the user can stop
- * a pull from a phone that hangs. Set for the calling thread only. */
-class PullWait {
-public:
-    PullWait(AnProgressCallback progress, void *context) : progress_(progress), context_(context)
-    {
-        if (progress_)
-            NetConnectionSetThreadWaitCallback(Ask, this);
-    }
-    ~PullWait()
-    {
-        if (progress_)
-            NetConnectionSetThreadWaitCallback(nullptr, nullptr);
-    }
-    PullWait(const PullWait &) = delete;
-    PullWait &operator=(const PullWait &) = delete;
-
-    void Reached(int64_t done, int64_t total)
-    {
-        done_ = done;
-        total_ = total;
-    }
-    bool Stopped() const { return stopped_; }
-
-private:
-    static int Ask(void *self)
-    {
-        auto *wait = static_cast<PullWait *>(self);
-        wait->stopped_ = wait->progress_(wait->done_, wait->total_, wait->context_) != 0;
-        return wait->stopped_ ? 1 : 0;
-    }
-
-    AnProgressCallback progress_;
-    void *context_;
-    int64_t done_ = 0;
-    int64_t total_ = 0;
-    bool stopped_ = false;
-};
-
-bool OpenRemote(NetConnection *channel, const char *path, RemoteFile *remote)
-{
-    if (!channel || !path)
-        return false;
-    uint32_t r = NFCFileRefOpen(channel, path, "rb", &remote->file);
-    return r == 0 && remote->file && remote->file->handle != 0;
 }
 
 } // namespace
@@ -212,60 +147,13 @@ int CAnDevice::AnExcuteAdbCmd(const char *commandLine, char *output)
 
 int CAnDevice::AnGetFileSize(const char *phonePath, int64_t *size)
 {
-    RemoteFile remote{fileChannel_};
-    if (!OpenRemote(fileChannel_, phonePath, &remote))
-        return -1;
-    if (NFCFileRefSeek(fileChannel_, remote.file, 0, NFC_SEEK_END) != 0)
-        return -2;
-    int64_t position = 0;
-    if (NFCFileRefTell(fileChannel_, remote.file, &position) != 0)
-        return -3;
-    if (remote.Close() != 0)
-        return -4;
-    if (size)
-        *size = position;
-    return 0;
+    return handset::RemoteFileSize(fileChannel_, phonePath, size);
 }
 
 int CAnDevice::AnPullFile(const char *phonePath, const char *localPath,
                           AnProgressCallback progress, void *context)
 {
-    RemoteFile remote{fileChannel_};
-    if (!OpenRemote(fileChannel_, phonePath, &remote))
-        return -2;
-    /* Written beside the local path and moved onto it only when complete:
-     * a pull that fails never truncates an earlier good copy. */
-    handset::PendingFile local(localPath ? localPath : "");
-    if (!localPath || !local.Open())
-        return -1;
-    int64_t size = 0;
-    if (AnGetFileSize(phonePath, &size) != 0 || size < 0)
-        return -3;
-    if (progress && progress(0, size, context) != 0)
-        return AN_TRANSFER_STOPPED;
-
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::max<int64_t>(1, std::min(size, kPullChunk))]);
-    if (!buffer)
-        return -4;
-    PullWait wait(progress, context);
-    int64_t doneBytes = 0;
-    while (doneBytes < size) {
-        wait.Reached(doneBytes, size);
-        uint32_t chunk = static_cast<uint32_t>(std::min(kPullChunk, size - doneBytes));
-        uint32_t count = chunk;
-        if (NFCFileRefRead(fileChannel_, remote.file, buffer.get(), &count) != 0 || count < chunk)
-            return wait.Stopped() ? AN_TRANSFER_STOPPED : -4;
-        if (!local.Write(buffer.get(), chunk))
-            return AN_PULL_LOCAL_WRITE_FAILED; /* disk full or similar: never report success */
-        doneBytes += chunk;
-        if (progress && progress(doneBytes, size, context) != 0)
-            return AN_TRANSFER_STOPPED;
-    }
-    if (remote.Close() != 0)
-        return -5;
-    if (!local.Commit())
-        return AN_PULL_LOCAL_WRITE_FAILED;
-    return 0;
+    return handset::PullRemoteFile(fileChannel_, phonePath, localPath, progress, context);
 }
 
 int CAnDevice::AnPushFile(const char *localPath, const char *phonePath,
@@ -346,8 +234,8 @@ int CAnDevice::AnDeviceShutdown()
 int CAnDevice::LookUpDatabase(const char *const *paths, size_t count, char *out)
 {
     for (size_t i = 0; i < count; i++) {
-        RemoteFile remote{fileChannel_};
-        if (!OpenRemote(fileChannel_, paths[i], &remote))
+        handset::RemoteFile remote{fileChannel_};
+        if (!handset::OpenRemote(fileChannel_, paths[i], &remote))
             continue; /* any failure is a miss */
         remote.Close();
         if (out)

@@ -80,6 +80,8 @@ bool PendingFile::Open()
 
 bool PendingFile::Write(const char *data, size_t size)
 {
+    const off_t start = written_;
+    const size_t total = size;
     while (size > 0) {
         ssize_t n = write(fd_, data, size);
         if (n < 0 && errno == EINTR)
@@ -88,7 +90,11 @@ bool PendingFile::Write(const char *data, size_t size)
             return false;
         data += n;
         size -= static_cast<size_t>(n);
+        written_ += n;
     }
+    /* Starts writing these pages to disk now, without waiting, so the
+     * flush before the rename finds little left to do. */
+    sync_file_range(fd_, start, static_cast<off_t>(total), SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #ifndef HANDSET_LOCALFILES_H
 #define HANDSET_LOCALFILES_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -33,6 +35,7 @@ private:
     std::string finalPath_;
     std::string temporaryPath_;
     int fd_ = -1;
+    off_t written_ = 0;
 };
 
 /* Reserves a name for a new file in `folder` (ending in '/'): `name`, or when

@@ -36,6 +36,23 @@ DEVLINK_API uint32_t NFCFileRefOpen(NetConnection *conn, const char *path, const
 DEVLINK_API uint32_t NFCFileRefRead(NetConnection *conn, NFCFileRef *file, void *buffer,
                                     uint32_t *count);
 
+/* Reading ahead, for a caller that reads a file in order. The agent answers
+ * requests in the order they came, so several reads may be on the wire at
+ * once and the link never waits for the next request. The caller holds the
+ * connection's lock (NetConnectionLock) from its first NFCFileRefSendRead
+ * until it has received every answer it asked for, even after a failure
+ * (unless the connection itself failed), so the stream stays in step for
+ * the next exchange. Neither call moves the record's position.
+ *
+ * NFCFileRefSendRead asks for `count` bytes at `position`.
+ * NFCFileRefReceiveRead takes the oldest unanswered read's answer: *count
+ * is the count that read asked for and becomes the number received (a
+ * NULL buffer with *count 0 drops the answer's bytes). Results as for
+ * NFCFileRefRead. */
+DEVLINK_API uint32_t NFCFileRefSendRead(NetConnection *conn, const NFCFileRef *file, int64_t position,
+                                        uint32_t count);
+DEVLINK_API uint32_t NFCFileRefReceiveRead(NetConnection *conn, void *buffer, uint32_t *count);
+
 /* Writes count bytes at the record's position; the position advances by count. */
 DEVLINK_API uint32_t NFCFileRefWrite(NetConnection *conn, NFCFileRef *file, const void *bytes,
                                      uint32_t count);

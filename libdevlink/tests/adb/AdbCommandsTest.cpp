@@ -44,13 +44,14 @@ TEST_F(Commands, PushKeepsAQuotedLocalPathWholeAndClassifiesItsAnswer) {
 TEST_F(Commands, RootPullCopiesPullsAndRemovesTheTemporaryFile) {
     // A non-root prompt; the stand-in answers the pull of whatever
     // temporary name was chosen.
-    writeScript(R"SH(
+    writeScript(EchoFunction() + R"SH(
 { printf '%s\n' "$@"; printf '\036\n'; } >> "$D/calls"
 if [ "$3" = shell ]; then
   printf '$ '
   while IFS= read -r line; do
     line=${line//$'\r'/}; printf '%s\n' "$line" >> "$D/shell.log"
     [ "$line" = su ] && { printf '# '; continue; }
+    [ "${line#echo }" != "$line" ] && echoWords "$line"
     printf '# '
   done
   exit 0
@@ -74,8 +75,12 @@ exit 0
 }
 
 TEST_F(Commands, PullReportsThePullsOwnFailure) {
-    writeScript(R"SH(
-if [ "$3" = shell ]; then printf '# '; while read -r line; do printf '# '; done; exit 0; fi
+    writeScript(EchoFunction() + R"SH(
+if [ "$3" = shell ]; then
+  printf '# '
+  while read -r line; do line=${line//$'\r'/}; [ "${line#echo }" != "$line" ] && echoWords "$line"; printf '# '; done
+  exit 0
+fi
 [ "$3" = pull ] && echo "adb: error: cannot create '$5': Permission denied" >&2
 exit 0
 )SH");

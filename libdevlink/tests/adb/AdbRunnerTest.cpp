@@ -164,12 +164,18 @@ TEST_F(Runner, ShellCommandFormatsItsLineAndKeepsTheBufferWhenNothingIsPrinted) 
     EXPECT_EQ(calls().size(), 1u);
 }
 
+// Each phase ends once the shell has printed the marker typed after it.
+const std::string kSuMarkerLine = "echo \"devlink-su\"\"-settled\"";
+const std::string kScriptMarkerLine = "echo \"devlink-script\"\"-settled\"";
+
 TEST_F(Runner, RootShellRunsSuWhenThePromptIsNotRoot) {
     shellAnswer("chmod 777 /data/x", "chmod done\n");
     char output[DEVLINK_OUTPUT_SIZE];
     EXPECT_EQ(AdbRootShell("SER", "chmod 777 /data/x\r\n", output, sizeof output), 0);
-    EXPECT_EQ(shellLines(), (std::vector<std::string>{"su", "chmod 777 /data/x"}));
-    EXPECT_STREQ(output, "chmod done\n# ");
+    EXPECT_EQ(shellLinesWithMarkers(),
+              (std::vector<std::string>{"su", kSuMarkerLine, "chmod 777 /data/x", kScriptMarkerLine}));
+    EXPECT_NE(std::strstr(output, "chmod done\n"), nullptr) << output;
+    EXPECT_EQ(std::strstr(output, "devlink"), nullptr) << output;  // the markers are not part of the answer
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_EQ(calls()[0], (std::vector<std::string>{"-s", "SER", "shell"}));  // the phone is chosen
 }
@@ -178,7 +184,22 @@ TEST_F(Runner, RootShellSkipsSuAtARootPrompt) {
     setPrompt("root@phone:/ # ");
     char output[DEVLINK_OUTPUT_SIZE];
     AdbRootShell("SER", "rm /data/local/tmp/1\r\n", output, sizeof output);
-    EXPECT_EQ(shellLines(), (std::vector<std::string>{"rm /data/local/tmp/1"}));
+    EXPECT_EQ(shellLinesWithMarkers(), (std::vector<std::string>{"rm /data/local/tmp/1", kScriptMarkerLine}));
+}
+
+// A slow phone: su and every line of the script take longer than a fixed
+// settling pause would allow. The whole script still runs before the shell
+// is ended, and its whole answer is returned.
+TEST_F(Runner, RootShellWaitsForASlowShellToFinishTheScript) {
+    setShellDelay("0.7");
+    shellAnswer("chmod 777 /data/a", "a done\n");
+    shellAnswer("\t\t\t\t chmod 777 /data/b", "b done\n");
+    char output[DEVLINK_OUTPUT_SIZE];
+    EXPECT_EQ(AdbRootShell("SER", "chmod 777 /data/a\r\n\t\t\t\t chmod 777 /data/b\r\n", output, sizeof output), 0);
+    EXPECT_EQ(shellLinesWithMarkers(), (std::vector<std::string>{"su", kSuMarkerLine, "chmod 777 /data/a",
+                                                      "\t\t\t\t chmod 777 /data/b", kScriptMarkerLine}));
+    EXPECT_NE(std::strstr(output, "a done\n# b done\n"), nullptr) << output;
+    EXPECT_EQ(std::strstr(output, "devlink"), nullptr) << output;
 }
 
 TEST_F(Runner, RootShellKeepsToTheBufferAndEndsWhenTheShellLeaves) {
@@ -186,7 +207,9 @@ TEST_F(Runner, RootShellKeepsToTheBufferAndEndsWhenTheShellLeaves) {
     GuardedBuffer small(64);
     AdbRootShell("SER", "cat big\r\n", small.data(), small.capacity);
     EXPECT_TRUE(small.guardIntact());
-    EXPECT_EQ(small.text(), std::string(63, 'z'));
+    // Full to the last byte (the prompt that followed su may come first).
+    EXPECT_EQ(small.text().size(), 63u);
+    EXPECT_EQ(small.text().substr(small.text().size() - 50), std::string(50, 'z'));
 
     // A shell that ends at once (the phone vanished) cannot hold the caller.
     writeScript("echo \"error: device 'SER' not found\" >&2; exit 1\n");

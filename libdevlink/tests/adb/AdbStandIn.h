@@ -10,8 +10,10 @@
 //
 // Calls are keyed by their arguments joined with blanks. "adb [-s S] shell"
 // alone plays an interactive shell: it prints the prompt (default "$ "),
-// answers "su" with "# ", every other line with its canned answer and a
-// prompt in one write, and logs each line it read (carriage returns removed).
+// answers "su" with "# ", "echo WORDS" with the words (quotes removed),
+// every other line with its canned answer and a prompt in one write, and
+// logs each line it read (carriage returns removed). setShellDelay makes it
+// a slow phone: it waits that long before each answer.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,7 @@ protected:
         writeFile(dir_ / "shell" / KeyOf(line), text);
     }
     void setPrompt(const std::string &prompt) { writeFile(dir_ / "prompt", prompt); }
+    void setShellDelay(const std::string &seconds) { writeFile(dir_ / "delay", seconds); }
 
     // Every call's argument vector, in order.
     std::vector<std::vector<std::string>> calls() const {
@@ -92,8 +95,15 @@ protected:
         return result;
     }
 
-    // Lines the interactive shell read.
+    // Lines the interactive shell read, without the root shell's marker
+    // lines (the "echo" it types after su and after each script).
     std::vector<std::string> shellLines() const {
+        std::vector<std::string> lines;
+        for (const std::string &line : shellLinesWithMarkers())
+            if (line.rfind("echo \"devlink-", 0) != 0) lines.push_back(line);
+        return lines;
+    }
+    std::vector<std::string> shellLinesWithMarkers() const {
         std::vector<std::string> lines;
         std::ifstream in(dir_ / "shell.log");
         for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -107,19 +117,30 @@ protected:
         out << text;
     }
 
+    // Bash lines for a hand-written stand-in shell: `echoWords "$line"`
+    // prints the words of an "echo" line with their quotes removed.
+    static std::string EchoFunction() {
+        return R"SH(echoWords() { local w=${1#echo }; printf '%s\n' "${w//\"/}"; }
+)SH";
+    }
+
 private:
     static std::string DefaultScript() {
-        return R"SH(
+        return EchoFunction() + R"SH(
 { printf '%s\n' "$@"; printf '\036\n'; } >> "$D/calls"
 if [ "$#" -ge 1 ] && [ "${!#}" = shell ] && { [ "$#" -eq 1 ] || { [ "$1" = -s ] && [ "$#" -eq 3 ]; }; }; then
   prompt='$ '
   [ -f "$D/prompt" ] && prompt=$(cat "$D/prompt")
+  delay=0
+  [ -f "$D/delay" ] && delay=$(cat "$D/delay")
   printf '%s' "$prompt"
   while IFS= read -r line; do
     line=${line//$'\r'/}
     printf '%s\n' "$line" >> "$D/shell.log"
     [ -z "$line" ] && continue
+    sleep "$delay"
     if [ "$line" = su ]; then prompt='# '; printf '# '; continue; fi
+    if [ "${line#echo }" != "$line" ]; then echoWords "$line"; printf '%s' "$prompt"; continue; fi
     key=$(printf '%s' "$line" | tr -c 'A-Za-z0-9.-' '_')
     # The answer and the prompt leave in one write, as one burst: the
     # runner reads until the shell falls quiet, and a gap between two

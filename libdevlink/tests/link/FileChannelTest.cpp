@@ -117,6 +117,42 @@ TEST(FileChannelTest, ReadCarriesPositionAndHandlesEndAndOverlongAnswers) {
     DevlinkFree(file);
 }
 
+// The peer answers only once both requests have arrived: reading ahead
+// puts them on the wire together, and the answers come back in order.
+TEST(FileChannelTest, ReadsAheadSendTheirRequestsBeforeTheAnswersAndTakeThemInOrder) {
+    ScriptedPeer peer;
+    peer.expect(2 * 36)
+        .send(P::answer(3, 0, "first", false))
+        .send(P::answer(3, EIO, "", false))
+        .expect(36)
+        .send(P::answer(3, 0, "dropped", false));
+    Connection conn(peer.connect());
+    NFCFileRef *file = makeRef(4, 10);
+    NetConnectionLock(conn.get());
+    ASSERT_EQ(NFCFileRefSendRead(conn.get(), file, 10, 5), 0u);
+    ASSERT_EQ(NFCFileRefSendRead(conn.get(), file, 15, 5), 0u);
+    char buffer[8] = {};
+    uint32_t count = 5;
+    ASSERT_EQ(NFCFileRefReceiveRead(conn.get(), buffer, &count), 0u);
+    EXPECT_EQ(std::string(buffer, count), "first");
+    count = 5;
+    EXPECT_EQ(NFCFileRefReceiveRead(conn.get(), buffer, &count), uint32_t(EIO));
+    ASSERT_EQ(NFCFileRefSendRead(conn.get(), file, 20, 7), 0u);
+    uint32_t none = 0;
+    EXPECT_EQ(NFCFileRefReceiveRead(conn.get(), nullptr, &none), 0u);
+    EXPECT_EQ(none, 0u);
+    NetConnectionUnlock(conn.get());
+    EXPECT_EQ(file->position, 10); // the record's position is the caller's to move
+    EXPECT_EQ(conn->error, 0u);
+
+    const std::string sent = peer.finish();
+    ASSERT_EQ(sent.size(), 3 * 36u);
+    EXPECT_EQ(sent.substr(20, 16), P::u32(4) + P::i64(10) + P::u32(5));
+    EXPECT_EQ(sent.substr(36 + 20, 16), P::u32(4) + P::i64(15) + P::u32(5));
+    EXPECT_EQ(sent.substr(72 + 20, 16), P::u32(4) + P::i64(20) + P::u32(7));
+    DevlinkFree(file);
+}
+
 TEST(FileChannelTest, AShortReadAnswerFailsTheConnection) {
     ScriptedPeer peer;
     peer.expect(36).send(P::answer(3, 0, "abcd", false, DEVICEWIRE_MAGIC, 6)).hangUp();

@@ -1,7 +1,8 @@
 // Pulls whose link breaks midway, through the real adb: the phone is
 // unplugged or the adb server is killed at a chosen byte count. A file pull
 // fails and leaves the earlier complete copy untouched with no temporary
-// beside it; the WhatsApp folder pull says it is incomplete and keeps what
+// beside it, as does one stopped by its callback or one whose file shrinks
+// on the phone meanwhile; the WhatsApp folder pull says it is incomplete and keeps what
 // arrived.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,6 +78,72 @@ TEST_P(InterruptedPullTest, FailedRepullKeepsTheCompleteCopyAndLeavesNoTemporary
     ASSERT_TRUE(interrupt.done) << "the link was not broken midway";
     EXPECT_TRUE(ReadFile(local) == content) << "the complete copy was damaged";
     EXPECT_EQ(FolderNames(p.work), std::vector<std::string>{"big.bin"}) << "a temporary was left";
+}
+
+/* What the progress callback does once the pull has reached `at` bytes. */
+struct ActAt {
+    int64_t at;
+    std::function<void()> act;
+    bool stop = false;
+    bool done = false;
+
+    static int Callback(int64_t doneBytes, int64_t, void *context)
+    {
+        auto *self = static_cast<ActAt *>(context);
+        if (self->done || doneBytes < self->at)
+            return 0;
+        self->done = true;
+        if (self->act)
+            self->act();
+        return self->stop ? 1 : 0;
+    }
+};
+
+/* A pull stopped midway or failed midway on the phone's side ends as it
+ * always did: its code, the earlier copy whole, no temporary. A stopped
+ * pull leaves the file channel serving the next pull (every read asked for
+ * was answered); an agent whose file shrinks under an answer it has begun
+ * ends the connection, so the shrunk case may leave it closed. */
+TEST(EndedPullTest, StoppedOrShrunkMidwayKeepsTheCompleteCopyAndTheChannel)
+{
+    PreparedPhone p;
+    ASSERT_EQ(p.device->AnInitialize(nullptr, nullptr), 0);
+    const std::string phonePath = "/sdcard/Download/big.bin";
+    const std::string content = PatternBytes(64 * kMiB);
+    const std::string local = p.work + "/big.bin";
+    struct Case {
+        const char *name;
+        bool stop;
+        bool shrink;
+        int expected;
+    } cases[] = {
+        {"stopped by the callback", true, false, AN_TRANSFER_STOPPED},
+        {"file shrank on the phone", false, true, -4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePhoneFile(*p.phone, phonePath, content);
+        ASSERT_EQ(p.device->AnPullFile(phonePath.c_str(), local.c_str(), nullptr, nullptr), 0);
+
+        ActAt midway{16 * kMiB, {}};
+        midway.stop = c.stop;
+        if (c.shrink)
+            midway.act = [&] { ASSERT_EQ(truncate(p.phone->hostPath(phonePath).c_str(), 8 * kMiB), 0); };
+        EXPECT_EQ(p.device->AnPullFile(phonePath.c_str(), local.c_str(), ActAt::Callback, &midway), c.expected);
+        ASSERT_TRUE(midway.done) << "the pull did not get midway";
+        EXPECT_TRUE(ReadFile(local) == content) << "the complete copy was damaged";
+        EXPECT_EQ(FolderNames(p.work), std::vector<std::string>{"big.bin"}) << "a temporary was left";
+
+        if (c.shrink)
+            continue; /* the agent may have closed the channel (hence the last case) */
+        const std::string small = PatternBytes(3 * kMiB + 7);
+        WritePhoneFile(*p.phone, "/sdcard/Download/next.bin", small);
+        const std::string next = p.work + "/next.bin";
+        ASSERT_EQ(p.device->AnPullFile("/sdcard/Download/next.bin", next.c_str(), nullptr, nullptr), 0)
+            << "the file channel is out of step";
+        EXPECT_TRUE(ReadFile(next) == small);
+        std::remove(next.c_str());
+    }
 }
 
 /* Adb writes the folder file by file; the watcher breaks the link once the

@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     close(fds[1]);
     phonesim::AdbMessage message;
     while (phonesim::readAdbMessage(fds[0], message)) {
-        std::string again = phonesim::encodeAdbMessage(message.command, message.arg0, message.arg1, message.data);
-        if (again.size() != 24 + message.data.size())
+        phonesim::AdbHeader again =
+            phonesim::encodeAdbHeader(message.command, message.arg0, message.arg1, message.data, true);
+        if (again[12] != char(message.data.size() & 0xff))
             __builtin_trap();
     }
     close(fds[0]);

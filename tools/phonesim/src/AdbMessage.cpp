@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace phonesim {
@@ -13,10 +14,10 @@ uint32_t readLe32(const unsigned char* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void appendLe32(std::string& out, uint32_t value)
+void putLe32(char* out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
-        out.push_back(char((value >> (8 * i)) & 0xff));
+        out[i] = char((value >> (8 * i)) & 0xff);
 }
 
 }  // namespace
@@ -67,21 +68,49 @@ bool readAdbMessage(int fd, AdbMessage& message)
     return length == 0 || readExactly(fd, message.data.data(), length);
 }
 
-std::string encodeAdbMessage(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data)
+AdbHeader encodeAdbHeader(uint32_t command, uint32_t arg0, uint32_t arg1, std::string_view data, bool withChecksum)
 {
     uint32_t sum = 0;
-    for (unsigned char c : data)
-        sum += c;
-    std::string out;
-    out.reserve(24 + data.size());
-    appendLe32(out, command);
-    appendLe32(out, arg0);
-    appendLe32(out, arg1);
-    appendLe32(out, uint32_t(data.size()));
-    appendLe32(out, sum);
-    appendLe32(out, command ^ 0xffffffffu);
-    out += data;
-    return out;
+    if (withChecksum)
+        for (unsigned char c : data)
+            sum += c;
+    AdbHeader header;
+    putLe32(header.data(), command);
+    putLe32(header.data() + 4, arg0);
+    putLe32(header.data() + 8, arg1);
+    putLe32(header.data() + 12, uint32_t(data.size()));
+    putLe32(header.data() + 16, sum);
+    putLe32(header.data() + 20, command ^ 0xffffffffu);
+    return header;
+}
+
+bool writeAdbMessage(int fd, const AdbHeader& header, std::string_view data)
+{
+    iovec parts[2] = {{const_cast<char*>(header.data()), header.size()},
+                      {const_cast<char*>(data.data()), data.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = data.empty() ? 1 : 2;
+    size_t left = header.size() + data.size();
+    while (left > 0) {
+        ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        left -= size_t(n);
+        // Step over what went out; the rest of a part is sent next time.
+        while (message.msg_iovlen > 0 && size_t(n) >= message.msg_iov->iov_len) {
+            n -= ssize_t(message.msg_iov->iov_len);
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + n;
+            message.msg_iov->iov_len -= size_t(n);
+        }
+    }
+    return true;
 }
 
 std::string commandName(uint32_t command)

@@ -2,8 +2,10 @@
 // little-endian words followed by the payload.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace phonesim {
 
@@ -18,6 +20,9 @@ enum AdbCommand : uint32_t {
 };
 
 constexpr uint32_t kAdbVersion = 0x01000001;
+// From this version on neither side checks data_check: a peer that
+// announces it is sent 0 there.
+constexpr uint32_t kVersionSkipChecksum = 0x01000001;
 constexpr uint32_t kDeviceMaxData = 256 * 1024;
 constexpr uint32_t kHostMaxPayloadLimit = 1024 * 1024;  // refuse anything larger
 
@@ -34,8 +39,15 @@ struct AdbMessage {
 // malformed header (bad magic, payload over the limit).
 bool readAdbMessage(int fd, AdbMessage& message);
 
-// Builds the bytes of one message (data_check is the plain byte sum).
-std::string encodeAdbMessage(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data);
+using AdbHeader = std::array<char, 24>;
+
+// The header of a message carrying `data`; data_check is the plain byte sum
+// when `withChecksum`, else 0.
+AdbHeader encodeAdbHeader(uint32_t command, uint32_t arg0, uint32_t arg1, std::string_view data, bool withChecksum);
+
+// Writes a header and its payload in one go (no copy into one buffer);
+// false when the peer is gone.
+bool writeAdbMessage(int fd, const AdbHeader& header, std::string_view data);
 
 // Writes all bytes; false when the peer is gone.
 bool writeAll(int fd, const char* data, size_t size);

@@ -9,7 +9,7 @@ AdbStream::AdbStream(uint32_t localId, uint32_t remoteId, uint32_t maxPayload, S
 {
 }
 
-bool AdbStream::write(const std::string& data)
+bool AdbStream::write(std::string_view data)
 {
     size_t offset = 0;
     while (offset < data.size()) {
@@ -27,6 +27,13 @@ bool AdbStream::write(const std::string& data)
         offset += size;
     }
     return true;
+}
+
+bool AdbStream::awaitWritable()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !awaitingAck_; });
+    return !closed_;
 }
 
 bool AdbStream::read(std::string& chunk)

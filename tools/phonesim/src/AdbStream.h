@@ -9,20 +9,24 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace phonesim {
 
 class AdbStream {
 public:
-    using Sender = std::function<bool(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data)>;
+    using Sender = std::function<bool(uint32_t command, uint32_t arg0, uint32_t arg1, std::string_view data)>;
 
     AdbStream(uint32_t localId, uint32_t remoteId, uint32_t maxPayload, Sender sender);
 
     uint32_t localId() const { return localId_; }
+    // The most one WRTE may carry on this connection.
+    uint32_t maxPayload() const { return maxPayload_; }
 
     // Service side.
-    bool write(const std::string& data);  // false once the stream is closed
+    bool write(std::string_view data);  // false once the stream is closed
     bool read(std::string& chunk);        // false when closed and drained
+    bool awaitWritable();                 // until the last WRTE is acknowledged; false once closed
     void close();                         // sends CLSE unless already closed
 
     // Connection side.

@@ -6,6 +6,7 @@
 #include "Services.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -28,7 +29,7 @@ public:
     void authorize();
 
 private:
-    bool send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data = {});
+    bool send(uint32_t command, uint32_t arg0, uint32_t arg1, std::string_view data = {});
     void sendConnect();
     void sendToken();
     void open(uint32_t remoteId, std::string service);
@@ -42,15 +43,16 @@ private:
     bool handshakeSeen_ = false;
     bool online_ = false;
     uint32_t maxPayload_ = kDeviceMaxData;
+    std::atomic<bool> checksummed_{true};  // until the host's CNXN says otherwise
     uint32_t nextId_ = 1;
     std::map<uint32_t, std::shared_ptr<AdbStream>> streams_;
 };
 
-bool Connection::send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data)
+bool Connection::send(uint32_t command, uint32_t arg0, uint32_t arg1, std::string_view data)
 {
-    std::string bytes = encodeAdbMessage(command, arg0, arg1, data);
+    const AdbHeader header = encodeAdbHeader(command, arg0, arg1, data, checksummed_);
     std::lock_guard lock(writeMutex_);
-    return writeAll(fd_, bytes.data(), bytes.size());
+    return writeAdbMessage(fd_, header, data);
 }
 
 void Connection::sendConnect()
@@ -102,6 +104,7 @@ void Connection::run()
                 handshakeSeen_ = true;
                 maxPayload_ = std::min<uint32_t>(kDeviceMaxData, std::max<uint32_t>(message.arg1, 4096));
                 online_ = false;
+                checksummed_ = message.arg0 < kVersionSkipChecksum;
             }
             if (phone_.authorized)
                 sendConnect();
@@ -193,7 +196,7 @@ void Connection::open(uint32_t remoteId, std::string service)
         uint32_t localId = nextId_++;
         auto self = weak_from_this();
         stream = std::make_shared<AdbStream>(localId, remoteId, maxPayload_,
-                                             [self](uint32_t c, uint32_t a0, uint32_t a1, const std::string& d) {
+                                             [self](uint32_t c, uint32_t a0, uint32_t a1, std::string_view d) {
                                                  auto connection = self.lock();
                                                  if (!connection)
                                                      return false;

@@ -407,12 +407,25 @@ int connectToPhonePort(const std::string& address, int port)
 void runTcpService(std::shared_ptr<AdbStream> stream, int socketFd)
 {
     std::thread fromPhone([stream, socketFd] {
-        char buffer[64 * 1024];
+        // Each WRTE carries as much as the connection allows: what arrived
+        // while the previous one waited for its OKAY goes out in one.
+        std::string buffer(stream->maxPayload(), '\0');
         for (;;) {
-            ssize_t n = ::recv(socketFd, buffer, sizeof buffer, 0);
+            ssize_t n = ::recv(socketFd, buffer.data(), buffer.size(), 0);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0 || !stream->write(std::string(buffer, size_t(n))))
+            if (n <= 0 || !stream->awaitWritable())
+                break;
+            size_t filled = size_t(n);
+            while (filled < buffer.size()) {
+                ssize_t more = ::recv(socketFd, buffer.data() + filled, buffer.size() - filled, MSG_DONTWAIT);
+                if (more < 0 && errno == EINTR)
+                    continue;
+                if (more <= 0)
+                    break;  // nothing more waiting now (or the end: the next recv says so)
+                filled += size_t(more);
+            }
+            if (!stream->write(std::string_view(buffer.data(), filled)))
                 break;
         }
         stream->close();

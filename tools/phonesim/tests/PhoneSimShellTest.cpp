@@ -1,4 +1,6 @@
-// The phone's shell without adb: parsing, users and the file commands.
+// The phone's shell without adb: parsing, users and the file commands; adb
+// message framing.
+#include "AdbMessage.h"
 #include "Phone.h"
 #include "ProcessLauncher.h"
 #include "PhonePaths.h"
@@ -11,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -57,6 +61,39 @@ TEST(ShellParser, SplitsWordsQuotesOperatorsAndRedirections)
     EXPECT_TRUE(command.errorToOutput);
     for (std::string bad : {"echo 'open", "| grep x", "cat >", "a && && b"})
         EXPECT_FALSE(parseShellLine(bad, pipelines, nullptr)) << bad;
+}
+
+// A full-size payload leaves in more than one send through a small socket
+// buffer; the reader gets it whole. data_check is the byte sum only for a
+// host that still checks it.
+TEST(AdbMessageFraming, LargePayloadArrivesWholeAndTheChecksumOnlyWhenAsked)
+{
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    int small = 4096;
+    setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string payload(kDeviceMaxData, '\0');
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 131 >> 3);
+    std::thread reader([&] {
+        AdbMessage message;
+        EXPECT_TRUE(readAdbMessage(fds[1], message));
+        EXPECT_EQ(message.command, A_WRTE);
+        EXPECT_EQ(message.arg0, 5u);
+        EXPECT_EQ(message.arg1, 9u);
+        EXPECT_TRUE(message.data == payload);
+    });
+    EXPECT_TRUE(writeAdbMessage(fds[0], encodeAdbHeader(A_WRTE, 5, 9, payload, false), payload));
+    reader.join();
+    close(fds[0]);
+    close(fds[1]);
+
+    auto checkField = [](const AdbHeader& header) {
+        return uint32_t(uint8_t(header[16])) | uint32_t(uint8_t(header[17])) << 8 |
+               uint32_t(uint8_t(header[18])) << 16 | uint32_t(uint8_t(header[19])) << 24;
+    };
+    EXPECT_EQ(checkField(encodeAdbHeader(A_WRTE, 1, 2, "\x01\xff", true)), 0x100u);
+    EXPECT_EQ(checkField(encodeAdbHeader(A_WRTE, 1, 2, "\x01\xff", false)), 0u);
 }
 
 TEST(PhonePaths, NormalizeNeverClimbsAboveTheRoot)
