@@ -175,6 +175,10 @@ SvExportResult SvRecoveryExport::run(const QString &folder)
             report(step.progressAfter);
     }
     result_.cancelled = isCancelled();
+    /* The per-item steps count items from zero, so they end short of the
+       whole; a finished export says so. */
+    if (!result_.cancelled)
+        report(100);
     return result_;
 }
 

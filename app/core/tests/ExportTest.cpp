@@ -501,7 +501,7 @@ TEST_F(ExportTest, ProgressFollowsTheSteps)
                             media<DocumentInfo>(source("d/2.pdf", "2"))}};
     std::vector<double> progress;
     exportAll(selection, &progress);
-    const std::vector<double> expected = {3, 5, 8, 10, 10, 15, 20, 60, 65, 70, 75, 80, 90};
+    const std::vector<double> expected = {3, 5, 8, 10, 10, 15, 20, 60, 65, 70, 75, 80, 90, 100};
     EXPECT_EQ(progress, expected);
 }
 
