@@ -121,10 +121,8 @@ bool Phone::load(const std::string& dir, std::string* error)
     authorized = flag("authorized", true);
     debugging = flag("debugging", true);
     adbRoot = flag("adbroot", false);
-    if (property("ro.product.cpu.abi").empty()) {
+    if (property("ro.product.cpu.abi").empty())
         properties_["ro.product.cpu.abi"] = kSimulatedAbi;
-        properties_["ro.product.cpu.abilist"] = kSimulatedAbi;
-    }
     if (values.count("storage") && !values["storage"].empty())
         storage_ = dir_ + "/" + values["storage"];
     fs::create_directories(stateDir_ + "/packages", ec);
@@ -244,7 +242,7 @@ std::string Phone::installPackage(const std::string& apkHostPath, bool replace)
 {
     std::string listing;
     if (runAndCapture({"unzip", "-Z1", apkHostPath}, &listing) != 0)
-        return "INSTALL_PARSE_FAILED_NOT_APK";
+        return "INSTALL_FAILED_INVALID_APK";
     auto entries = lines(listing);
     auto has = [&](const std::string& entry) {
         return std::find(entries.begin(), entries.end(), entry) != entries.end();

@@ -335,7 +335,7 @@ TEST_F(PhoneSimAdbTest, InstallRefusesUnsignedBrokenAndForeignProcessorPackages)
     // Not a zip at all.
     writeFile(dir + "/text.apk", "PK but not really");
     install = adb({"install", "-r", dir + "/text.apk"});
-    EXPECT_NE(install.output().find("Failure [INSTALL_PARSE_FAILED_NOT_APK]"), std::string::npos) << install.output();
+    EXPECT_NE(install.output().find("Failure [INSTALL_FAILED_INVALID_APK]"), std::string::npos) << install.output();
     EXPECT_EQ(shell("pm list packages -3").find(kAgentPackage), std::string::npos);
 }
 
