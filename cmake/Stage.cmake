@@ -1,7 +1,7 @@
 # The build tree stages an application folder:
 #   stage/bin        programs (phone-salvage, command-line tools)
 #   stage/lib        shared libraries
-#   stage/Resources  adb, service.apk, TestDisk, configuration, tables
+#   stage/Resources  adb, service.apk, <abi>/TestDisk, configuration, tables
 #   stage/tests      test programs (outside the installed tree, but two
 #                    levels below stage/ so the Resources rule finds adb)
 set(PS_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)

@@ -14,6 +14,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-l10n-tools shared-mime-info
   # the phone bridge
   adb
+  # the phone programs: static cross builds, service.apk made and signed with
+  # Debian's Android tools (keytool comes with the Java runtime they pull in),
+  # ARM builds tested under user-mode emulation
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
+  aapt android-framework-res libsmali-java zipalign apksigner
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libumockdev-dev umockdev dbus-daemon
   e2fsprogs dosfstools mtools ffmpeg testdisk zip unzip xvfb xauth

@@ -120,6 +120,10 @@ int AdbGetPhoneProductModel(const char *serial, char *field) {
     return QueryProperty(serial, field, " -s %s shell getprop ro.product.model", DEVLINK_OUTPUT_SIZE);
 }
 
+int AdbGetPhoneCpuAbi(const char *serial, char *field) {
+    return QueryProperty(serial, field, " -s %s shell getprop ro.product.cpu.abi", DEVLINK_OUTPUT_SIZE);
+}
+
 int AdbIsAdbRoot(const char *serial, bool *isRoot) {
     if (serial == nullptr || isRoot == nullptr) return -1;
     char command[DEVLINK_CMD_SIZE];

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char *kScannerResource = "TestDisk";
 constexpr const char *kScannerPhonePath = "/data/local/tmp/TestDisk";
 
 void Report(AnProgressCallback progress, void *context, int step)
@@ -82,7 +81,14 @@ const char *CAnRecover::Serial() const
 int CAnRecover::Initialize(AnProgressCallback progress, void *context)
 {
     Report(progress, context, 10);
-    std::string scanner = handset::ShippedResourcePath(kScannerResource);
+    char abi[DEVLINK_INFO_TEXT_SIZE] = {0};
+    AdbGetPhoneCpuAbi(Serial(), abi);
+    const std::string resource = handset::ScannerResourceFor(abi);
+    if (resource.empty()) {
+        handset::trace("no TestDisk for ABI \"%s\"\n", abi);
+        return AN_RECOVER_PUSH_FAILED;
+    }
+    std::string scanner = handset::ShippedResourcePath(resource.c_str());
     Report(progress, context, 1);
     int pushed = AdbPushFile(Serial(), scanner.c_str(), kScannerPhonePath);
     Report(progress, context, 3);

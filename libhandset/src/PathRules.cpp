@@ -57,6 +57,17 @@ std::string ResourcePathFor(const std::string &programPath, const char *resource
     return base + "/Resources/" + resource;
 }
 
+std::string ScannerResourceFor(const std::string &abi)
+{
+    /* The ABIs the phone programs are built for; any other answer (32-bit
+     * x86, ARMv5 "armeabi", a missing property) has no scanner. */
+    static const char *const kBuilt[] = {"arm64-v8a", "armeabi-v7a", "x86_64"};
+    for (const char *built : kBuilt)
+        if (abi == built)
+            return abi + "/TestDisk";
+    return {};
+}
+
 std::string ProgramPath()
 {
     char path[1024];

@@ -23,6 +23,11 @@ std::string NumberedName(const std::string &name, int number);
  * `resource` (a path with fewer than two '/' is used whole). */
 std::string ResourcePathFor(const std::string &programPath, const char *resource);
 
+/* The resource holding the scanner built for a phone's ABI
+ * (ro.product.cpu.abi), "<abi>/TestDisk"; empty for an ABI it is not built
+ * for (then nothing can run on that phone). */
+std::string ScannerResourceFor(const std::string &abi);
+
 /* The running program's path (empty when it cannot be had). */
 std::string ProgramPath();
 

@@ -131,6 +131,17 @@ void acceptLoop(int listener, Channel channel, AgentContext &context) {
     }
 }
 
+// Reads the descriptor until it ends, then ends the process.
+void endAtEndOfInput(int fd) {
+    char buffer[256];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            break;
+    }
+    std::_Exit(0);
+}
+
 } // namespace
 
 bool parseOptions(int argc, char **argv, ServerOptions *options, std::string *error) {
@@ -155,6 +166,15 @@ bool parseOptions(int argc, char **argv, ServerOptions *options, std::string *er
                 *error = std::string("not a port: ") + value;
                 return false;
             }
+        } else if (flag == "--lifeline") {
+            char *end = nullptr;
+            errno = 0;
+            const long fd = std::strtol(value, &end, 10);
+            if (*value == '\0' || *end != '\0' || errno != 0 || fd < 0 || fd > 1023) {
+                *error = std::string("not a descriptor: ") + value;
+                return false;
+            }
+            options->lifeline = static_cast<int>(fd);
         } else {
             *error = "unknown option " + flag;
             return false;
@@ -179,6 +199,8 @@ int runServer(const ServerOptions &options) {
     std::printf("agent: files on %s:%u, media on %s:%u\n", options.address.c_str(), filePort,
                 options.address.c_str(), mediaPort);
     std::fflush(stdout);
+    if (options.lifeline >= 0)
+        std::thread(endAtEndOfInput, options.lifeline).detach();
     std::thread mediaThread(acceptLoop, media, Channel::Media, std::ref(context));
     acceptLoop(files, Channel::Files, context);
     mediaThread.join();

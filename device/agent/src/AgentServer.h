@@ -14,9 +14,14 @@ struct ServerOptions {
     std::string address = "127.0.0.1";
     uint16_t filePort = DEVICEWIRE_FILE_PORT;
     uint16_t mediaPort = DEVICEWIRE_MEDIA_PORT;
+    // A descriptor whose end of input ends the agent (-1: none). The phone
+    // app passes the pipe it started the agent with, so the agent goes when
+    // the app is stopped.
+    int lifeline = -1;
 };
 
-// Parses "agent [--root DIR] [--address A] [--file-port N] [--media-port N]".
+// Parses "agent [--root DIR] [--address A] [--file-port N] [--media-port N]
+// [--lifeline FD]".
 // False with a message in *error for anything else.
 bool parseOptions(int argc, char **argv, ServerOptions *options, std::string *error);
 

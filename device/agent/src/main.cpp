@@ -10,7 +10,7 @@ int main(int argc, char **argv) {
     agent::ServerOptions options;
     std::string error;
     if (!agent::parseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "agent: %s\nusage: agent [--root DIR] [--address A] [--file-port N] [--media-port N]\n",
+        std::fprintf(stderr, "agent: %s\nusage: agent [--root DIR] [--address A] [--file-port N] [--media-port N] [--lifeline FD]\n",
                      error.c_str());
         return 2;
     }

@@ -1,5 +1,7 @@
 // libdevlink's agent link against the real agent program, run on a private
 // loopback address with a temporary phone root (no adb involved).
+// PS_AGENT_PROGRAM names another build of the agent (an ARM one) and
+// PS_AGENT_EMULATOR the user-mode emulator that runs it (qemu-aarch64-static).
 
 #include <gtest/gtest.h>
 
@@ -7,13 +9,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <sys/socket.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,24 +30,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string EnvironmentOr(const char *name, const std::string &fallback) {
+    const char *value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
 // Starts `agent --root R --address A --file-port 0 --media-port 0` and reads
-// the ports it chose from its first line.
+// the ports it chose from its first line. With a lifeline, the agent's
+// standard input is a pipe held here and `--lifeline 0` is passed.
 class AgentProcess {
 public:
-    explicit AgentProcess(const std::string &root) {
+    explicit AgentProcess(const std::string &root, bool lifeline = false) {
         std::random_device seed;
         address_ = "127.0.0." + std::to_string(100 + seed() % 150);
-        int out[2];
-        if (pipe(out) != 0)
+        const std::string program = EnvironmentOr("PS_AGENT_PROGRAM", AGENT_PROGRAM);
+        const std::string emulator = EnvironmentOr("PS_AGENT_EMULATOR", "");
+        std::vector<std::string> args;
+        if (!emulator.empty())
+            args.push_back(emulator);
+        args.insert(args.end(), {program, "--root", root, "--address", address_, "--file-port", "0",
+                                 "--media-port", "0"});
+        if (lifeline)
+            args.insert(args.end(), {"--lifeline", "0"});
+        std::vector<char *> argv;
+        for (auto &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        int out[2], in[2] = {-1, -1};
+        if (pipe(out) != 0 || (lifeline && pipe(in) != 0))
             return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(AGENT_PROGRAM, "agent", "--root", root.c_str(), "--address", address_.c_str(), "--file-port", "0",
-                  "--media-port", "0", static_cast<char *>(nullptr));
+            if (lifeline) {
+                dup2(in[0], STDIN_FILENO);
+                close(in[0]);
+                close(in[1]);
+            }
+            execv(argv[0], argv.data());
             _exit(127);
+        }
+        if (lifeline) {
+            close(in[0]);
+            lifeline_ = in[1];
         }
         close(out[1]);
         FILE *lines = fdopen(out[0], "r");
@@ -57,12 +89,30 @@ public:
         fclose(lines);
     }
     ~AgentProcess() {
+        if (lifeline_ >= 0)
+            close(lifeline_);
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     }
     bool running() const { return filePort_ != 0 && mediaPort_ != 0; }
+    // Closes the lifeline and tells whether the agent ends within `seconds`.
+    bool endsWhenTheLifelineCloses(int seconds) {
+        const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        if (process < 0 || lifeline_ < 0)
+            return false;
+        close(lifeline_);
+        lifeline_ = -1;
+        pollfd ended{process, POLLIN, 0};
+        const bool done = poll(&ended, 1, seconds * 1000) == 1;
+        close(process);
+        if (done) {
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        return done;
+    }
     // Stops the agent and returns once it is stopped, or lets it go on.
     void stop() const {
         int status = 0;
@@ -80,6 +130,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int lifeline_ = -1;
     std::string address_;
     uint16_t filePort_ = 0, mediaPort_ = 0;
 };
@@ -104,22 +155,40 @@ protected:
             << *content_;
         std::ofstream(*root_ + "/sdcard/DCIM/Camera/IMG_1.jpg") << "jpeg";
         mkfifo((*root_ + "/data/pipe").c_str(), 0600);
+        // A sparse file past 4 GiB with a few bytes at its end.
+        {
+            std::ofstream big(*root_ + kBig, std::ios::binary);
+            big.seekp(kBigSize - 3);
+            big << "end";
+        }
+        // Outside the root: a file beside it, reached by a link and by "..".
+        outside_ = new std::string(*root_ + "-outside");
+        fs::create_directories(*outside_);
+        std::ofstream(*outside_ + "/secret.txt") << "not the phone's";
+        fs::create_symlink(*outside_ + "/secret.txt", *root_ + "/sdcard/DCIM/link.jpg");
+        fs::create_directory_symlink(*outside_, *root_ + "/sdcard/away");
         agent_ = new AgentProcess(*root_);
     }
     static void TearDownTestSuite() {
         delete agent_;
         fs::remove_all(*root_);
+        fs::remove_all(*outside_);
+        delete outside_;
         delete root_;
         delete content_;
     }
     void SetUp() override { ASSERT_TRUE(agent_->running()); }
 
     static std::string *root_;
+    static std::string *outside_;
     static std::string *content_;
     static AgentProcess *agent_;
     const char *kDb = "/data/data/com.android.providers.telephony/databases/mmssms.db";
+    static constexpr const char *kBig = "/sdcard/big.bin";
+    static constexpr int64_t kBigSize = (int64_t{5} << 30) + 3;
 };
 std::string *AgentLinkTest::root_;
+std::string *AgentLinkTest::outside_;
 std::string *AgentLinkTest::content_;
 AgentProcess *AgentLinkTest::agent_;
 
@@ -160,6 +229,23 @@ TEST_F(AgentLinkTest, PingThenPullAWholeFileWithSizeFromSeekAndTell) {
     EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
 }
 
+TEST_F(AgentLinkTest, SizesAndPositionsPastFourGibibytes) {
+    Connection files(agent_->files());
+    ASSERT_TRUE(files);
+    NFCFileRef *file = nullptr;
+    ASSERT_EQ(NFCFileRefOpen(files.get(), kBig, "rb", &file), 0u);
+    ASSERT_EQ(NFCFileRefSeek(files.get(), file, 0, NFC_SEEK_END), 0u);
+    int64_t size = 0;
+    ASSERT_EQ(NFCFileRefTell(files.get(), file, &size), 0u);
+    EXPECT_EQ(size, kBigSize);
+    ASSERT_EQ(NFCFileRefSeek(files.get(), file, kBigSize - 3, NFC_SEEK_SET), 0u);
+    char tail[8] = {};
+    uint32_t count = sizeof tail;
+    ASSERT_EQ(NFCFileRefRead(files.get(), file, tail, &count), 0u);
+    EXPECT_EQ(std::string(tail, count), "end");
+    EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
+}
+
 TEST_F(AgentLinkTest, PhoneSideFailuresKeepTheChannelHealthy) {
     Connection files(agent_->files());
     ASSERT_TRUE(files);
@@ -182,6 +268,28 @@ TEST_F(AgentLinkTest, PhoneSideFailuresKeepTheChannelHealthy) {
     NFCFileRef *file = nullptr;
     ASSERT_EQ(NFCFileRefOpen(files.get(), kDb, "rb", &file), 0u);
     EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
+}
+
+TEST_F(AgentLinkTest, PathsLeadingOutsideThePhoneRootAreRefused) {
+    Connection files(agent_->files());
+    ASSERT_TRUE(files);
+    const std::string outsideName = fs::path(*outside_).filename().string();
+    const std::string climbs = "/../" + outsideName + "/secret.txt";
+    for (const char *path : {"/sdcard/DCIM/link.jpg", "/sdcard/away/secret.txt", climbs.c_str()}) {
+        NFCFileRef *file = nullptr;
+        EXPECT_NE(NFCFileRefOpen(files.get(), path, "rb", &file), 0u) << path;
+        EXPECT_EQ(file, nullptr) << path;
+    }
+    // The channel still serves the phone's own files.
+    NFCFileRef *file = nullptr;
+    ASSERT_EQ(NFCFileRefOpen(files.get(), kDb, "rb", &file), 0u);
+    EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
+}
+
+TEST_F(AgentLinkTest, AnAgentOnALifelineEndsWhenItCloses) {
+    AgentProcess tied(*root_, true);
+    ASSERT_TRUE(tied.running());
+    EXPECT_TRUE(tied.endsWhenTheLifelineCloses(20));
 }
 
 TEST_F(AgentLinkTest, ListsImagesOfTheMediaFolders) {

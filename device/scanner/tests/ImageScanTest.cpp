@@ -1,6 +1,7 @@
 // The TestDisk program in standalone mode on ext4 and FAT32 images holding
 // deleted files made by real encoders, and live files that must stay
-// where they are.
+// where they are. PS_TESTDISK_PROGRAM names another build (an ARM one) and
+// PS_TESTDISK_EMULATOR the user-mode emulator that runs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +19,17 @@ using namespace testdisk_tests;
 
 namespace {
 
-std::string testDiskProgram() {
-    const char* stage = std::getenv("PS_STAGE_DIR");
-    return std::string(stage ? stage : "stage") + "/Resources/TestDisk";
+std::string environmentOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+// The command line start that runs TestDisk, quoted for the shell.
+std::string testDiskCommand() {
+    const std::string program =
+        environmentOr("PS_TESTDISK_PROGRAM", environmentOr("PS_STAGE_DIR", "stage") + "/Resources/x86_64/TestDisk");
+    const std::string emulator = environmentOr("PS_TESTDISK_EMULATOR", "");
+    return (emulator.empty() ? "" : "'" + emulator + "' ") + "'" + program + "'";
 }
 
 struct ScanOutput {
@@ -32,7 +41,7 @@ struct ScanOutput {
 ScanOutput runStandalone(const std::string& image, const std::string& restoreDir,
                          const std::string& errorFile = "/dev/null") {
     ScanOutput out;
-    std::string cmd = "timeout 120 '" + testDiskProgram() + "' --image '" + image + "' --restore-dir '" + restoreDir +
+    std::string cmd = "timeout 120 " + testDiskCommand() + " --image '" + image + "' --restore-dir '" + restoreDir +
                       "' 2>'" + errorFile + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;

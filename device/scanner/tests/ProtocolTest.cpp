@@ -62,7 +62,7 @@ public:
             throw std::runtime_error(error);
         address = addressLock_.address();
         const char* stage = std::getenv("PS_STAGE_DIR");
-        std::string program = std::string(stage ? stage : "stage") + "/Resources/TestDisk";
+        std::string program = std::string(stage ? stage : "stage") + "/Resources/x86_64/TestDisk";
         std::string pause = std::to_string(ioPauseMs);
         pid_ = fork();
         if (pid_ == 0) {

@@ -97,6 +97,9 @@ DEVLINK_API int AdbRereshDevInfo(AndBaseInfo *info);
 DEVLINK_API int AdbGetPhoneSoftVersion(const char *serial, char *field);
 DEVLINK_API int AdbGetPhoneManufacture(const char *serial, char *field);
 DEVLINK_API int AdbGetPhoneProductModel(const char *serial, char *field);
+/* ro.product.cpu.abi: the processor the phone's programs are built for
+ * ("arm64-v8a", "armeabi-v7a", "x86_64", ...). */
+DEVLINK_API int AdbGetPhoneCpuAbi(const char *serial, char *field);
 
 /* Whether "shell id" answers uid=0(root): 0 with *isRoot set; 1 the phone is
  * gone; -1 an argument is missing. */

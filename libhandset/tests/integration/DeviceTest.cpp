@@ -33,9 +33,10 @@ struct DeviceDeleter {
 };
 using DevicePtr = std::unique_ptr<AnDevice, DeviceDeleter>;
 
-std::string AgentManifest(const phonesim::SimulatedPhone &phone)
+/* The simulator keeps the installed package's own copy of the APK. */
+std::string InstalledAgentApk(const phonesim::SimulatedPhone &phone)
 {
-    return phone.directory() + "/state/packages/" + kAgentPackage + "/phonesim-manifest.txt";
+    return phone.directory() + "/state/packages/" + kAgentPackage + "/base.apk";
 }
 
 mode_t ModeOf(const std::string &path)
@@ -95,7 +96,7 @@ TEST_F(PreparedPhoneTest, FreshPhoneGetsAgentInstalledStartedOpenedForwardedAndP
     EXPECT_EQ(initProgress_.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9, 10}));
     for (const auto &call : initProgress_.calls)
         EXPECT_EQ(call.second, 10);
-    EXPECT_EQ(ModeOf(AgentManifest(*phone_)) != 0, true) << "agent not installed";
+    EXPECT_EQ(ModeOf(InstalledAgentApk(*phone_)) != 0, true) << "agent not installed";
     EXPECT_EQ(ModeOf(phone_->hostPath("/data/data/com.android.providers.telephony/databases")), 0777u);
     EXPECT_EQ(ModeOf(phone_->hostPath("/data/data/com.android.providers.contacts/databases/contacts2.db")),
               0777u);
@@ -235,13 +236,13 @@ TEST(DevicePreparationTest, PhoneWithAgentIsForceStoppedAndStartedWithoutInstall
     DevicePtr device(AnCreateDevice(&info));
     ASSERT_EQ(device->AnInitialize(nullptr, nullptr), 0);
     struct stat installed;
-    ASSERT_EQ(stat(AgentManifest(phone).c_str(), &installed), 0);
+    ASSERT_EQ(stat(InstalledAgentApk(phone).c_str(), &installed), 0);
 
     ProgressLog log;
     ASSERT_EQ(device->AnInitialize(ProgressLog::Callback, &log), 0);
     EXPECT_EQ(log.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9, 10}));
     struct stat again;
-    ASSERT_EQ(stat(AgentManifest(phone).c_str(), &again), 0);
+    ASSERT_EQ(stat(InstalledAgentApk(phone).c_str(), &again), 0);
     EXPECT_EQ(again.st_ino, installed.st_ino) << "the agent was installed again";
     EXPECT_EQ(again.st_mtim.tv_nsec, installed.st_mtim.tv_nsec);
     char path[256];
@@ -261,7 +262,7 @@ TEST(DevicePreparationTest, UnauthorisedPhoneGivesMinus22BeforeAnyInstall)
     ProgressLog log;
     EXPECT_EQ(device->AnInitialize(ProgressLog::Callback, &log), AN_INIT_UNAUTHORIZED);
     EXPECT_EQ(log.Done(), std::vector<int64_t>{1});
-    EXPECT_EQ(ModeOf(AgentManifest(phone)), 0u) << "installed on an unauthorised phone";
+    EXPECT_EQ(ModeOf(InstalledAgentApk(phone)), 0u) << "installed on an unauthorised phone";
 }
 
 TEST(DevicePreparationTest, WhatsAppMediaOfAndroid11PulledWhenClassicFolderIsMissing)
@@ -296,7 +297,9 @@ pid_t AgentPidOf(const phonesim::SimulatedPhone &phone)
         std::getline(stat, line);
         /* "pid (comm) state ppid ..." */
         const size_t close = line.rfind(')');
-        if (close == std::string::npos || line.compare(line.find('(') + 1, close - line.find('(') - 1, "agent") != 0)
+        /* The agent runs as the package's native library. */
+        if (close == std::string::npos ||
+            line.compare(line.find('(') + 1, close - line.find('(') - 1, "libagent.so") != 0)
             continue;
         char state = 0;
         int parent = 0;

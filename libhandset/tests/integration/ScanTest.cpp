@@ -84,6 +84,20 @@ TEST(ScanTest, RealScannerFindsPullsReportsAndErases)
     phonesim::removeTree(work);
 }
 
+/* A 32-bit x86 phone: the package has no agent for it and there is no
+ * scanner for it, so nothing is installed or pushed. */
+TEST(ScanTest, APhoneOfAnotherProcessorGetsNeitherAgentNorScanner)
+{
+    phonesim::PhoneOptions options;
+    options.abi = "x86";
+    PreparedScan scan(options);
+    scan.Prepare();
+    EXPECT_EQ(scan.deviceInit, -1);
+    EXPECT_EQ(scan.recoverInit, -1);
+    EXPECT_FALSE(Exists(scan.phone->hostPath("/data/local/tmp/TestDisk")));
+    EXPECT_EQ(scan.recover->StartScan(), -1);
+}
+
 TEST(ScanTest, StartScanAfterFailedInitialisationReturnsMinusOne)
 {
     phonesim::PhoneOptions options;

@@ -105,6 +105,22 @@ TEST(ResourcePathTest, CutAtSecondSlashFromTheEnd)
     EXPECT_EQ(handset::ResourcePathFor("prog", "adb"), "prog/Resources/adb");
 }
 
+TEST(ResourcePathTest, ScannerOnlyForTheAbisItIsBuiltFor)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"arm64-v8a", "arm64-v8a/TestDisk"},
+        {"armeabi-v7a", "armeabi-v7a/TestDisk"},
+        {"x86_64", "x86_64/TestDisk"},
+        {"armeabi", ""},             // ARMv5: the v7 build would not run
+        {"x86", ""},                 // 32-bit emulators
+        {"", ""},                    // property missing
+        {"../../bin/x86_64", ""},    // a phone's answer never becomes a path
+        {"x86_64/../../lib", ""},
+    };
+    for (const auto &[abi, resource] : cases)
+        EXPECT_EQ(handset::ScannerResourceFor(abi), resource) << abi;
+}
+
 TEST(PermissionScriptTest, OneChmodLinePerFolderIndentedAfterTheFirst)
 {
     std::string script = handset::PermissionScript();

@@ -26,6 +26,9 @@ std::vector<std::pair<std::string, std::string>> props(const std::string& releas
         {"ro.serialno", "PSDEMO" + std::to_string(sdk) + "0001"},
         {"ro.debuggable", "0"},
         {"ro.secure", "1"},
+        // The simulator runs a phone's programs natively: whatever maker a
+        // profile plays, its processor is the host's, as in emulator images.
+        {"ro.product.cpu.abi", "x86_64"},
     };
 }
 

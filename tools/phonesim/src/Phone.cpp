@@ -1,5 +1,6 @@
 #include "Phone.h"
 
+#include "ApkManifest.h"
 #include "PhonePaths.h"
 
 #include <algorithm>
@@ -15,7 +16,10 @@ namespace phonesim {
 
 namespace {
 
-const std::string kManifestName = "phonesim-manifest.txt";
+// The simulator's own record of an installed package, in its folder.
+const std::string kPackageRecord = "package.conf";
+// The one native library the simulator runs, as the agent's activity does.
+const std::string kAgentLibrary = "libagent.so";
 
 bool readFile(const std::string& path, std::string& text)
 {
@@ -37,10 +41,21 @@ bool validPackageName(const std::string& name)
     });
 }
 
-bool validProgramName(const std::string& name)
+bool validClassName(const std::string& name)
 {
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != ".." &&
-           name != kManifestName;
+    return name.size() <= 400 && std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '$';
+           });
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
 }
 
 // Programs started as nobody must be able to reach the phone root: every
@@ -106,6 +121,8 @@ bool Phone::load(const std::string& dir, std::string* error)
     authorized = flag("authorized", true);
     debugging = flag("debugging", true);
     adbRoot = flag("adbroot", false);
+    if (property("ro.product.cpu.abi").empty())
+        properties_["ro.product.cpu.abi"] = kSimulatedAbi;
     if (values.count("storage") && !values["storage"].empty())
         storage_ = dir_ + "/" + values["storage"];
     fs::create_directories(stateDir_ + "/packages", ec);
@@ -215,7 +232,7 @@ std::optional<PackageInfo> Phone::installedPackage(const std::string& name) cons
     if (!validPackageName(name))
         return std::nullopt;
     std::string text;
-    if (!readFile(stateDir_ + "/packages/" + name + "/" + kManifestName, text))
+    if (!readFile(stateDir_ + "/packages/" + name + "/" + kPackageRecord, text))
         return std::nullopt;
     auto values = parseKeyValues(text);
     return PackageInfo{values["package"], values["activity"], values["program"]};
@@ -223,13 +240,48 @@ std::optional<PackageInfo> Phone::installedPackage(const std::string& name) cons
 
 std::string Phone::installPackage(const std::string& apkHostPath, bool replace)
 {
-    std::string manifestText;
-    if (runAndCapture({"unzip", "-p", apkHostPath, kManifestName}, &manifestText) != 0)
+    std::string listing;
+    if (runAndCapture({"unzip", "-Z1", apkHostPath}, &listing) != 0)
         return "INSTALL_FAILED_INVALID_APK";
-    auto values = parseKeyValues(manifestText);
-    PackageInfo info{values["package"], values["activity"], values["program"]};
-    if (!validPackageName(info.package) || (!info.program.empty() && !validProgramName(info.program)))
+    auto entries = lines(listing);
+    auto has = [&](const std::string& entry) {
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    };
+    // Android refuses packages without a signature (v1 files are in every
+    // APK that also runs before Android 7); the signature itself is not checked.
+    bool signedV1 = std::any_of(entries.begin(), entries.end(), [](const std::string& e) {
+        return e.rfind("META-INF/", 0) == 0 && (e.ends_with(".RSA") || e.ends_with(".EC") || e.ends_with(".DSA"));
+    });
+    if (!signedV1)
+        return "INSTALL_PARSE_FAILED_NO_CERTIFICATES";
+    std::string compiled;
+    if (!has("AndroidManifest.xml") ||
+        runAndCapture({"unzip", "-p", apkHostPath, "AndroidManifest.xml"}, &compiled) != 0)
         return "INSTALL_FAILED_INVALID_APK";
+    std::string why;
+    auto manifest = readBinaryManifest(compiled, &why);
+    if (!manifest) {
+        fprintf(stderr, "phonesim: %s: %s\n", apkHostPath.c_str(), why.c_str());
+        return "INSTALL_PARSE_FAILED_MANIFEST_MALFORMED";
+    }
+    if (!validPackageName(manifest->package) || !validClassName(manifest->launchableActivity))
+        return "INSTALL_PARSE_FAILED_BAD_PACKAGE_NAME";
+
+    // Native code: a package with libraries but none for this phone's ABI is
+    // refused, as Android does.
+    const std::string abi = property("ro.product.cpu.abi");
+    bool anyNative = std::any_of(entries.begin(), entries.end(),
+                                 [](const std::string& e) { return e.rfind("lib/", 0) == 0; });
+    const std::string agentEntry = "lib/" + abi + "/" + kAgentLibrary;
+    bool agentHere = has(agentEntry);
+    bool nativeAbi = abi == kSimulatedAbi;
+    if (anyNative && !std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
+            return e.rfind("lib/" + abi + "/", 0) == 0;
+        }))
+        return "INSTALL_FAILED_NO_MATCHING_ABIS";
+
+    PackageInfo info{manifest->package, manifest->launchableActivity,
+                     agentHere && nativeAbi ? "lib/" + abi + "/" + kAgentLibrary : std::string()};
     if (installedPackage(info.package) && !replace)
         return "INSTALL_FAILED_ALREADY_EXISTS";
     forceStop(info.package);
@@ -241,13 +293,11 @@ std::string Phone::installPackage(const std::string& apkHostPath, bool replace)
     fs::create_directories(staging, ec);
     if (ec)
         return "INSTALL_FAILED_INSUFFICIENT_STORAGE";
-    {
-        std::ofstream out(staging + "/" + kManifestName, std::ios::binary);
-        out << manifestText;
-    }
+    fs::copy_file(apkHostPath, staging + "/base.apk", ec);
     if (!info.program.empty()) {
         std::string program;
-        if (runAndCapture({"unzip", "-p", apkHostPath, info.program}, &program) != 0) {
+        fs::create_directories(staging + "/lib/" + abi, ec);
+        if (ec || runAndCapture({"unzip", "-p", apkHostPath, agentEntry}, &program) != 0) {
             fs::remove_all(staging, ec);
             return "INSTALL_FAILED_INVALID_APK";
         }
@@ -255,7 +305,20 @@ std::string Phone::installPackage(const std::string& apkHostPath, bool replace)
         std::ofstream out(target, std::ios::binary);
         out << program;
         out.close();
+        chmod((staging + "/lib").c_str(), 0755);
+        chmod((staging + "/lib/" + abi).c_str(), 0755);
         chmod(target.c_str(), 0755);
+    }
+    {
+        std::ofstream out(staging + "/" + kPackageRecord, std::ios::binary);
+        out << "package=" << info.package << "\nactivity=" << info.activity << "\nprogram=" << info.program
+            << "\n";
+        if (!out)
+            ec = std::make_error_code(std::errc::io_error);
+    }
+    if (ec) {
+        fs::remove_all(staging, ec);
+        return "INSTALL_FAILED_INSUFFICIENT_STORAGE";
     }
     chmod(staging.c_str(), 0755);
     fs::remove_all(folder, ec);
@@ -283,7 +346,7 @@ Phone::StartResult Phone::startActivity(const std::string& package, const std::s
 {
     std::string launcher = launcherActivity(*this);
     auto info = installedPackage(package);
-    bool known = info && info->activity == activity;
+    bool known = info && !info->activity.empty() && info->activity == activity;
     bool system = (package + "/" + activity) == launcher ||
                   (package == "com.android.settings" && activity == "com.android.settings.Settings");
     if (!known && !system)

@@ -17,9 +17,14 @@ namespace phonesim {
 
 struct PackageInfo {
     std::string package;
-    std::string activity;  // full class name
-    std::string program;   // file name of the executable inside the package folder
+    std::string activity;  // launchable activity, full class name; may be empty
+    std::string program;   // the agent inside the package folder, relative; may be empty
 };
+
+// The processor simulated phones have: the simulator runs their programs
+// natively. A phone.conf may name another ABI (ro.product.cpu.abi) to see
+// how the host reacts; packages then install without a native agent.
+inline constexpr const char* kSimulatedAbi = "x86_64";
 
 // Reads "key=value" lines; blank lines and lines starting with '#' are skipped.
 std::map<std::string, std::string> parseKeyValues(const std::string& text);
@@ -58,8 +63,10 @@ public:
     std::vector<std::string> userPackages() const;
     std::vector<std::string> systemPackages() const;
     std::optional<PackageInfo> installedPackage(const std::string& name) const;
-    // Reads the manifest of a service.apk and installs it. Returns the Android
-    // failure code (e.g. "INSTALL_FAILED_INVALID_APK") or empty on success.
+    // Installs an APK: package and launchable activity from its compiled
+    // manifest, lib/<abi>/libagent.so extracted for this phone's ABI as
+    // Android extracts native libraries. Returns the Android failure code
+    // (e.g. "INSTALL_FAILED_INVALID_APK") or empty on success.
     std::string installPackage(const std::string& apkHostPath, bool replace);
     bool uninstallPackage(const std::string& name);
 

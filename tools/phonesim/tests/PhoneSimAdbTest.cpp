@@ -86,20 +86,13 @@ std::string requestUntil(int port, const std::string& line, const std::string& p
     return answer;
 }
 
-// A service.apk in the simulator's format whose agent is the test listener.
-std::string makeServiceApk(const std::string& dir, bool withProgram = true)
+// The shipped service.apk whose x86_64 agent is the test listener.
+std::string makeServiceApk(const std::string& dir)
 {
     fs::create_directories(dir);
-    writeFile(dir + "/phonesim-manifest.txt", "package=" + kAgentPackage +
-                                                  "\nactivity=com.java.service.MainActivity\nprogram=agent\n");
-    std::vector<std::string> argv{"zip", "-q", "-j", dir + "/service.apk", dir + "/phonesim-manifest.txt"};
-    if (withProgram) {
-        fs::copy_file(listenerProgram(), dir + "/agent", fs::copy_options::overwrite_existing);
-        argv.push_back(dir + "/agent");
-    }
-    auto r = phonesim::runCommand(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.output();
-    return dir + "/service.apk";
+    std::string apk = dir + "/service.apk", error;
+    EXPECT_TRUE(phonesim::serviceApkWithAgent(listenerProgram(), apk, &error)) << error;
+    return apk;
 }
 
 class PhoneSimAdbTest : public ::testing::Test {
@@ -301,6 +294,48 @@ TEST_F(PhoneSimAdbTest, InstallStartForwardStopAndUninstallTheAgent)
 
     auto uninstall = adb({"uninstall", kAgentPackage});
     EXPECT_NE(uninstall.out.find("Success"), std::string::npos) << uninstall.output();
+    EXPECT_EQ(shell("pm list packages -3").find(kAgentPackage), std::string::npos);
+}
+
+// What Android's package manager refuses, the simulator refuses too, and
+// nothing of the package is left installed.
+TEST_F(PhoneSimAdbTest, InstallRefusesUnsignedBrokenAndForeignProcessorPackages)
+{
+    std::string dir = work_ + "/refused";
+    fs::create_directories(dir);
+    std::string good = makeServiceApk(dir);
+    struct Case {
+        const char* name;
+        std::vector<std::string> zipDelete;  // entries removed from the good package
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"unsigned", {"META-INF/*"}, "INSTALL_PARSE_FAILED_NO_CERTIFICATES"},
+        {"no manifest", {"AndroidManifest.xml"}, "INSTALL_FAILED_INVALID_APK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string apk = dir + "/case.apk";
+        fs::copy_file(good, apk, fs::copy_options::overwrite_existing);
+        std::vector<std::string> argv{"zip", "-q", "-d", apk};
+        argv.insert(argv.end(), c.zipDelete.begin(), c.zipDelete.end());
+        ASSERT_EQ(phonesim::runCommand(argv).exitCode, 0);
+        auto install = adb({"install", "-r", apk});
+        EXPECT_NE(install.output().find(std::string("Failure [") + c.failure + "]"), std::string::npos)
+            << install.output();
+        EXPECT_EQ(shell("pm list packages -3").find(kAgentPackage), std::string::npos);
+    }
+    // ARM code only, on an x86_64 phone.
+    std::string arm = dir + "/arm.apk";
+    fs::copy_file(phonesim::serviceApk(), arm, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(phonesim::runCommand({"zip", "-q", "-d", arm, "lib/x86_64/*"}).exitCode, 0);
+    auto install = adb({"install", "-r", arm});
+    EXPECT_NE(install.output().find("Failure [INSTALL_FAILED_NO_MATCHING_ABIS]"), std::string::npos)
+        << install.output();
+    // Not a zip at all.
+    writeFile(dir + "/text.apk", "PK but not really");
+    install = adb({"install", "-r", dir + "/text.apk"});
+    EXPECT_NE(install.output().find("Failure [INSTALL_FAILED_INVALID_APK]"), std::string::npos) << install.output();
     EXPECT_EQ(shell("pm list packages -3").find(kAgentPackage), std::string::npos);
 }
 

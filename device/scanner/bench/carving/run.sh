@@ -4,12 +4,12 @@
 # some live files. Both carve free space only; a file counts as intact when
 # its bytes equal a deleted original's.
 #
-#   device/scanner/bench/carving/run.sh [path/to/TestDisk]     (default: build/stage/Resources/TestDisk)
+#   device/scanner/bench/carving/run.sh [path/to/TestDisk]     (default: build/stage/Resources/x86_64/TestDisk)
 #   KEEP=1 keeps the work folder; WORK=dir chooses it.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-testdisk=${1:-$here/../../../../build/stage/Resources/TestDisk}
+testdisk=${1:-$here/../../../../build/stage/Resources/x86_64/TestDisk}
 [ -x "$testdisk" ] || { echo "TestDisk not found at $testdisk (build it, or pass its path)" >&2; exit 1; }
 for tool in ffmpeg mke2fs debugfs photorec zip sha256sum perl; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool (run scripts/bootstrap.sh)" >&2; exit 1; }
