@@ -98,9 +98,11 @@ void ContactAnalysis::AnalysisDeletedData() {
             const ContactInfo &record = records[i];
             auto chunk = std::make_shared<ContactChunk>();
             chunk->isDeleted = true;
-            chunk->name = utf8Text(record.name);
-            if (auto email = utf8Text(record.email)) chunk->addressInfo.push_back({*email, kAddressEmail, std::nullopt});
-            if (auto phone = utf8Text(record.phone)) chunk->addressInfo.push_back({*phone, kAddressPhone, std::nullopt});
+            chunk->name = repairedUtf8Text(record.name);
+            if (auto email = repairedUtf8Text(record.email))
+                chunk->addressInfo.push_back({*email, kAddressEmail, std::nullopt});
+            if (auto phone = repairedUtf8Text(record.phone))
+                chunk->addressInfo.push_back({*phone, kAddressPhone, std::nullopt});
             if (!acceptDeleted(chunk)) continue;
             addData(chunk);
             receiveData(chunk);

@@ -180,7 +180,7 @@ struct FakeContacts {
 TEST(ContactDeleted, CarvedRecordsBecomeChunksAsTheyAre) {
     FakeContacts::records = {
         {"Ann$& @Anna", nullptr, "+8613800000000$& @555", "a@b.c"},
-        {"\xff\xfe", nullptr, "123", nullptr},
+        {"Jo\xff\xfe", nullptr, "123", nullptr},
         {nullptr, nullptr, nullptr, "only@mail"},
     };
     CarverFunctions functions = carverDefaults();
@@ -193,7 +193,8 @@ TEST(ContactDeleted, CarvedRecordsBecomeChunksAsTheyAre) {
     auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
     ASSERT_EQ(deleted.size(), 3u);
     expectContact(deleted[0], {"Ann$& @Anna", {{"a@b.c", kAddressEmail}, {"+8613800000000$& @555", kAddressPhone}}});
-    expectContact(deleted[1], {"<none>", {{"123", kAddressPhone}}});  // name not UTF-8: left out
+    // a name with bytes that are not UTF-8 keeps the rest of its text
+    expectContact(deleted[1], {"Jo\xEF\xBF\xBD\xEF\xBF\xBD", {{"123", kAddressPhone}}});
     expectContact(deleted[2], {"<none>", {{"only@mail", kAddressEmail}}});
 }
 
