@@ -18,12 +18,18 @@ bool sameValue(const Value &left, const Value &right) {
 
 double Score::recall() const { return deleted ? static_cast<double>(correct) / static_cast<double>(deleted) : 0; }
 
+double Score::recallIntact() const {
+    return intact ? static_cast<double>(correctIntact) / static_cast<double>(intact) : 0;
+}
+
 double Score::precision() const {
     return recovered ? static_cast<double>(correct) / static_cast<double>(recovered) : 1;
 }
 
 Score &Score::operator+=(const Score &other) {
     deleted += other.deleted;
+    intact += other.intact;
+    correctIntact += other.correctIntact;
     recovered += other.recovered;
     correct += other.correct;
     duplicates += other.duplicates;
@@ -50,6 +56,7 @@ size_t agreeingFields(const Recovered &record, const KeyRow &row) {
 Score score(const AnswerKey &key, const std::vector<Recovered> &records) {
     Score result;
     result.deleted = key.deleted.size();
+    for (const KeyRow &row : key.deleted) result.intact += row.intact;
     std::vector<bool> matched(key.deleted.size(), false);
     for (const Recovered &record : records) {
         if (!record.table.empty() && record.table != key.table) continue;
@@ -70,6 +77,7 @@ Score score(const AnswerKey &key, const std::vector<Recovered> &records) {
             if (!matched[i]) {
                 matched[i] = true;
                 whole = true;
+                result.correctIntact += key.deleted[i].intact;
                 break;
             }
             wholeAgain = true;

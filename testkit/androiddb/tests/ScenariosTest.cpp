@@ -124,6 +124,7 @@ TEST(Scoring, EachRecordCountsOnceAndForWhatItIs) {
     key.deleted = {KeyRow{1, {{"body", Value("gone one")}, {"type", Value(1)}}},
                    KeyRow{2, {{"body", Value("gone two")}, {"type", Value(2)}}},
                    KeyRow{3, {{"body", Value("gone three")}, {"type", Value(1)}}}};
+    key.deleted[1].intact = false;  // its bytes were written over, yet it was found
     key.live = {KeyRow{4, {{"body", Value("still here")}, {"type", Value(1)}}}};
     const std::vector<Recovered> records = {
         {"sms", {{"body", Value("gone one")}, {"type", Value(1)}}},  // whole
@@ -145,6 +146,8 @@ TEST(Scoring, EachRecordCountsOnceAndForWhatItIs) {
     EXPECT_EQ(1u, result.liveCopies);
     EXPECT_EQ(3u, result.noise);
     EXPECT_DOUBLE_EQ(2.0 / 3.0, result.recall());
+    EXPECT_EQ(2u, result.intact);
+    EXPECT_DOUBLE_EQ(1.0 / 2.0, result.recallIntact());
     EXPECT_DOUBLE_EQ(2.0 / 8.0, result.precision());
     EXPECT_DOUBLE_EQ(1.0, score(key, {}).precision());
     EXPECT_DOUBLE_EQ(0.0, score(key, {}).recall());

@@ -26,6 +26,8 @@ using Carver = std::function<std::vector<Recovered>(const std::string &path)>;
 
 struct Score {
     size_t deleted = 0;      // deleted rows in the key
+    size_t intact = 0;       // of those, rows whose bytes are still in the file
+    size_t correctIntact = 0;  // intact rows recovered whole
     size_t recovered = 0;    // records the carver returned for the table
     size_t correct = 0;      // records whose every field equals a deleted row not matched before
     size_t duplicates = 0;   // records equal to a deleted row already matched
@@ -35,6 +37,8 @@ struct Score {
 
     // Deleted rows recovered whole; 0 without deleted rows.
     double recall() const;
+    // The same over the rows whose bytes are intact.
+    double recallIntact() const;
     // Share of the returned records that are a deleted row recovered whole;
     // 1 when nothing was returned.
     double precision() const;
