@@ -5,11 +5,15 @@
 // and every record a carver returns is compared field by field with what
 // was inserted. Prints a table; not a timed test.
 //
-//   deleted_recall_bench [folder]
+//   deleted_recall_bench [--command "CARVER ARGS"] [folder]
 //
 // A carver is a function from a file path to the records it recovered
 // (androiddb::Carver); another one is measured by adding it to
-// contenders() below.
+// contenders() below, or without building anything by --command: a
+// program run as CARVER ARGS FILE that prints one JSON line per record,
+// {"table":…, "rowid":…, "values":[…], "missing":[…]} (values in column
+// order, blobs as the text x'<hex>', unknown values listed in "missing"),
+// as "rowcarve table" does.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include <rowcarve/rowcarve.h>
+#include <sqlite3.h>
 
 #include "androiddb/Files.h"
 #include "androiddb/Layouts.h"
@@ -197,14 +202,98 @@ Carver fixedColumnCarver(const Case &c) {
     return [](const std::string &) { return std::vector<Recovered>(); };  // no deleted pass for the table
 }
 
+// ---- a carver run as a program that prints JSON lines ----
+
+// SQLite's JSON functions read the lines; a value's JSON type gives its
+// storage class.
+class JsonLines {
+public:
+    JsonLines() {
+        sqlite3_open(":memory:", &db_);
+        sqlite3_prepare_v2(db_,
+                           "SELECT json_extract(?1, '$.table'), json_extract(?1, '$.rowid'), e.key, e.type, e.atom, "
+                           "EXISTS (SELECT 1 FROM json_each(?1, '$.missing') m WHERE m.value = e.key) "
+                           "FROM json_each(?1, '$.values') e",
+                           -1, &statement_, nullptr);
+    }
+    ~JsonLines() {
+        sqlite3_finalize(statement_);
+        sqlite3_close(db_);
+    }
+    JsonLines(const JsonLines &) = delete;
+    JsonLines &operator=(const JsonLines &) = delete;
+
+    // The record of one line; the row id stands for the row id column's
+    // NULL (a rowid alias is stored as NULL in the record).
+    Recovered parse(const std::string &line, const Layout &layout) {
+        Recovered record;
+        sqlite3_reset(statement_);
+        sqlite3_bind_text(statement_, 1, line.data(), static_cast<int>(line.size()), SQLITE_TRANSIENT);
+        const bool aliasFirst = layout.columns().front().declaration.find("PRIMARY KEY") != std::string::npos;
+        while (sqlite3_step(statement_) == SQLITE_ROW) {
+            if (record.table.empty() && sqlite3_column_text(statement_, 0))
+                record.table = reinterpret_cast<const char *>(sqlite3_column_text(statement_, 0));
+            const auto index = static_cast<size_t>(sqlite3_column_int64(statement_, 2));
+            if (index >= layout.columns().size() || sqlite3_column_int(statement_, 5)) continue;
+            const std::string type = reinterpret_cast<const char *>(sqlite3_column_text(statement_, 3));
+            Value value;
+            if (type == "integer") value = Value(static_cast<long long>(sqlite3_column_int64(statement_, 4)));
+            else if (type == "real") value = Value(sqlite3_column_double(statement_, 4));
+            else if (type == "text") value = textOrBlob(reinterpret_cast<const char *>(sqlite3_column_text(statement_, 4)));
+            if (index == 0 && aliasFirst && value.kind == Value::Kind::Null &&
+                sqlite3_column_type(statement_, 1) == SQLITE_INTEGER)
+                value = Value(static_cast<long long>(sqlite3_column_int64(statement_, 1)));
+            record.fields.emplace_back(layout.columns()[index].name, std::move(value));
+        }
+        return record;
+    }
+
+private:
+    static Value textOrBlob(const std::string &text) {
+        if (text.size() < 3 || text.compare(0, 2, "x'") != 0 || text.back() != '\'') return Value(text);
+        std::string bytes;
+        for (size_t i = 2; i + 2 < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+        return Value::blob(bytes);
+    }
+
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *statement_ = nullptr;
+};
+
+std::string carverCommand;  // --command
+
+Carver commandCarver(const Case &c) {
+    const Layout *layout = &c.layout;
+    return [layout](const std::string &path) {
+        std::vector<Recovered> out;
+        FILE *pipe = popen((carverCommand + " '" + path + "' 2>/dev/null").c_str(), "r");
+        if (!pipe) return out;
+        JsonLines json;
+        std::string line;
+        char buffer[65536];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            line += buffer;
+            if (line.back() != '\n') continue;
+            if (line.rfind("{\"table\"", 0) == 0) out.push_back(json.parse(line, *layout));
+            line.clear();
+        }
+        pclose(pipe);
+        return out;
+    };
+}
+
 // ---- the table ----
 
 struct Contender {
-    const char *name;
+    std::string name;
     Carver (*carverFor)(const Case &);
 };
 
-std::vector<Contender> contenders() { return {{"librowcarve fixed-column variants", fixedColumnCarver}}; }
+std::vector<Contender> contenders() {
+    std::vector<Contender> all = {{"librowcarve fixed-column variants", fixedColumnCarver}};
+    if (!carverCommand.empty()) all.push_back({"command: " + carverCommand, commandCarver});
+    return all;
+}
 
 std::vector<Deletion> deletionsFor(const Case &c) {
     // Overflow pages need a long text: bodies and message texts.
@@ -225,11 +314,16 @@ int main(int argc, char **argv) {
     setenv("TZ", "UTC", 1);
     tzset();
     TempFolder temporary("deleted-recall");
-    const std::string folder = argc > 1 ? argv[1] : temporary.path();
+    std::string folder = temporary.path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--command" && i + 1 < argc) carverCommand = argv[++i];
+        else folder = argument;
+    }
     std::filesystem::create_directories(folder);
 
     for (const Contender &contender : contenders()) {
-        std::printf("carver: %s\n", contender.name);
+        std::printf("carver: %s\n", contender.name.c_str());
         std::printf("%-32s %-12s %5s %5s %6s %6s %4s %5s %5s %6s %7s %7s %7s\n", "layout", "deletion", "del",
                     "whole", "found", "right", "dup", "live", "wrong", "noise", "rec/int", "recall", "prec");
         Score overall;
