@@ -249,10 +249,22 @@ public:
     }
 
 private:
+    // "x'<hex>'" is a blob; anything else (a malformed one too) a text.
     static Value textOrBlob(const std::string &text) {
-        if (text.size() < 3 || text.compare(0, 2, "x'") != 0 || text.back() != '\'') return Value(text);
+        if (text.size() < 3 || text.compare(0, 2, "x'") != 0 || text.back() != '\'' || text.size() % 2 == 0)
+            return Value(text);
+        auto nibble = [](char c) {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
         std::string bytes;
-        for (size_t i = 2; i + 2 < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+        for (size_t i = 2; i + 2 < text.size(); i += 2) {
+            const int high = nibble(text[i]), low = nibble(text[i + 1]);
+            if (high < 0 || low < 0) return Value(text);
+            bytes += static_cast<char>(high * 16 + low);
+        }
         return Value::blob(bytes);
     }
 
