@@ -87,8 +87,8 @@ void CallAnalysis::AnalysisDeletedData() {
             const CallHistoryInfo &record = records[i];
             auto chunk = std::make_shared<callChunk>();
             chunk->isDeleted = true;
-            if (auto name = utf8Text(record.name)) chunk->names = {*name};
-            if (record.number) chunk->number = std::string(record.number);
+            if (auto name = repairedUtf8Text(record.name)) chunk->names = {*name};
+            chunk->number = repairedUtf8Text(record.number);
             chunk->duration = durationMilliseconds(record.duration);
             chunk->date = parseLocalDateTime(record.date);
             chunk->callFlags = callFlagsOf(record.type);

@@ -1,8 +1,10 @@
-// Contacts: existing contacts from the contacts database's data rows, then
-// the raw contacts the carver finds.
+// Contacts: existing contacts from the contacts database's data rows, the
+// raw contacts Android has only marked deleted, then the raw contacts the
+// carver finds.
 #include <cstring>
 
 #include "dbsift/country.h"
+#include "dbsift/handlekeeper.h"
 #include "internal.h"
 
 namespace dbsift {
@@ -17,6 +19,51 @@ std::string foldCase(const std::string &text) {
 
 enum class Kind { None, Email, Phone, Name };
 
+// Adds a row's "value" columns to chunk: "type_id" sets the kind of the
+// "value" columns after it.
+void addRowValues(ContactChunk &chunk, int count, char **values, char **columns) {
+    Kind kind = Kind::None;
+    for (int i = 0; i < count; ++i) {
+        if (!values[i]) continue;
+        if (std::strcmp(columns[i], "type_id") == 0) {
+            if (std::strcmp(values[i], "1") == 0) kind = Kind::Email;
+            else if (std::strcmp(values[i], "5") == 0) kind = Kind::Phone;
+            else if (std::strcmp(values[i], "7") == 0) kind = Kind::Name;
+        } else if (std::strcmp(columns[i], "value") == 0) {
+            if (kind == Kind::Name) {
+                chunk.name = values[i];
+            } else if (kind != Kind::None) {
+                std::string value = values[i];
+                CCountryCode::EraseArea(value);
+                chunk.addressInfo.push_back({value, kind == Kind::Email ? kAddressEmail : kAddressPhone, std::nullopt});
+            }
+        }
+    }
+}
+
+// Gathers the rows of each contact, in the order of their first row.
+struct MarkedDeletedRows {
+    const ContactAnalysis *analysis;
+    std::unordered_map<std::string, ContactChunkPtr> byId;
+    std::vector<ContactChunkPtr> inOrder;
+
+    static int take(void *context, int count, char **values, char **columns) {
+        auto *self = static_cast<MarkedDeletedRows *>(context);
+        if (self->analysis->isCancelled()) return 1;
+        const char *recordId = columnValue(count, values, columns, "record_id");
+        if (!recordId) return 0;
+        auto &chunk = self->byId[recordId];
+        if (!chunk) {
+            chunk = std::make_shared<ContactChunk>();
+            chunk->isDeleted = true;
+            chunk->contactID = toInt64(recordId);
+            self->inOrder.push_back(chunk);
+        }
+        addRowValues(*chunk, count, values, columns);
+        return 0;
+    }
+};
+
 }  // namespace
 
 ContactAnalysis::ContactAnalysis() {
@@ -24,6 +71,7 @@ ContactAnalysis::ContactAnalysis() {
     sqlCallback_ = &ContactAnalysis::rowCallback;
     calcCount_ = sqlTexts("Contact", "calc");
     dbAnalyse_ = sqlTexts("Contact", "analysis");
+    markedDeleted_ = sqlTexts("Contact", "markedDeleted");
 }
 
 void ContactAnalysis::reset() {
@@ -63,26 +111,34 @@ int ContactAnalysis::rowCallback(void *context, int count, char **values, char *
         self->link_.emplace(recordId, chunk);
     }
 
-    // "type_id" sets the kind of the "value" columns after it.
-    Kind kind = Kind::None;
-    for (int i = 0; i < count; ++i) {
-        if (!values[i]) continue;
-        if (std::strcmp(columns[i], "type_id") == 0) {
-            if (std::strcmp(values[i], "1") == 0) kind = Kind::Email;
-            else if (std::strcmp(values[i], "5") == 0) kind = Kind::Phone;
-            else if (std::strcmp(values[i], "7") == 0) kind = Kind::Name;
-        } else if (std::strcmp(columns[i], "value") == 0) {
-            if (kind == Kind::Name) {
-                chunk->name = values[i];
-            } else if (kind != Kind::None) {
-                std::string value = values[i];
-                CCountryCode::EraseArea(value);
-                chunk->addressInfo.push_back({value, kind == Kind::Email ? kAddressEmail : kAddressPhone, std::nullopt});
-            }
-        }
-    }
+    addRowValues(*chunk, count, values, columns);
     self->receiveData(chunk);
     return 0;
+}
+
+void ContactAnalysis::AnalysisDBData() {
+    sqliteAnalysis::AnalysisDBData();
+    for (const auto &path : files()) {
+        if (isCancelled()) return;
+        if (sqlite3 *db = database(path)) AnalysisMarkedDeleted(db);
+    }
+}
+
+void ContactAnalysis::AnalysisMarkedDeleted(sqlite3 *db) {
+    for (const auto &sql : markedDeleted_) {
+        MarkedDeletedRows rows{this, {}, {}};
+        ErrorTextKeeper errorText;
+        if (sqlite3_exec(db, sql.c_str(), &MarkedDeletedRows::take, &rows, errorText.out()) != SQLITE_OK) continue;
+        // Each contact is judged and delivered once, whole.
+        total_ += static_cast<uint32_t>(rows.inOrder.size());
+        for (const auto &chunk : rows.inOrder) {
+            if (isCancelled()) return;
+            if (!acceptDeleted(chunk)) continue;
+            addData(chunk);
+            receiveData(chunk);
+        }
+        return;
+    }
 }
 
 void ContactAnalysis::AnalysisDeletedData() {
@@ -98,9 +154,11 @@ void ContactAnalysis::AnalysisDeletedData() {
             const ContactInfo &record = records[i];
             auto chunk = std::make_shared<ContactChunk>();
             chunk->isDeleted = true;
-            chunk->name = utf8Text(record.name);
-            if (auto email = utf8Text(record.email)) chunk->addressInfo.push_back({*email, kAddressEmail, std::nullopt});
-            if (auto phone = utf8Text(record.phone)) chunk->addressInfo.push_back({*phone, kAddressPhone, std::nullopt});
+            chunk->name = repairedUtf8Text(record.name);
+            if (auto email = repairedUtf8Text(record.email))
+                chunk->addressInfo.push_back({*email, kAddressEmail, std::nullopt});
+            if (auto phone = repairedUtf8Text(record.phone))
+                chunk->addressInfo.push_back({*phone, kAddressPhone, std::nullopt});
             if (!acceptDeleted(chunk)) continue;
             addData(chunk);
             receiveData(chunk);

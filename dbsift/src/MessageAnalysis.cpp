@@ -111,9 +111,7 @@ void MessageAnalysis::AnalysisDeletedData() {
         for (int i = 0; i < found && records; ++i) {
             const SmsInfo &record = records[i];
             MessageChunkPtr conversation;
-            if (record.address) {
-                auto address = utf8Text(record.address);
-                if (!address) continue;
+            if (auto address = repairedUtf8Text(record.address)) {
                 auto &slot = conversations[*address];
                 if (!slot) {
                     slot = std::make_shared<MessageChunk>();
@@ -126,22 +124,15 @@ void MessageAnalysis::AnalysisDeletedData() {
                 conversation->isDeleted = true;
                 conversations[""] = conversation;
             }
-            if (record.name && conversation->names.empty()) {
-                if (auto name = utf8Text(record.name)) conversation->names.push_back(*name);
-            }
+            if (record.name && conversation->names.empty())
+                conversation->names.push_back(*repairedUtf8Text(record.name));
 
             MessageContext message;
-            if (record.date) {
-                if (!isValidUtf8(record.date)) continue;
-                message.datetime = parseLocalDateTime(record.date);
-            }
+            // A date with bytes that are not UTF-8 does not parse and is left out.
+            message.datetime = parseLocalDateTime(record.date);
             message.directionType = ExplainGenre(record.type);
             message.contextType = 0;
-            if (record.body) {
-                auto body = utf8Text(record.body);
-                if (!body) continue;
-                message.context = std::move(body);
-            }
+            message.context = repairedUtf8Text(record.body);
 
             if (callback_) {
                 // The filter judges this one message, under the

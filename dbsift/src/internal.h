@@ -23,6 +23,9 @@ const CarverFunctions &rowcarveFunctions();
 bool isValidUtf8(const char *text);
 // text when it is valid UTF-8, else nullopt.
 std::optional<std::string> utf8Text(const char *text);
+// text with every byte that starts no valid UTF-8 sequence replaced by
+// U+FFFD (carved texts keep what is readable); nullopt for a null text.
+std::optional<std::string> repairedUtf8Text(const char *text);
 // "yyyy-MM-dd HH:mm:ss" in the local time zone; nullopt when it does not
 // parse.
 std::optional<Date> parseLocalDateTime(const char *text);

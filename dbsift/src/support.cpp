@@ -11,25 +11,37 @@
 
 namespace dbsift {
 
+namespace {
+
+// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes
+// there are not one (overlong forms, surrogates and values past U+10FFFF
+// included). The text ends at a zero byte, which is never a continuation.
+size_t validUtf8Length(const unsigned char *p) {
+    const unsigned char c = *p;
+    if (c < 0x80) return 1;
+    size_t extra;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+    else return 0;
+    for (size_t i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return extra + 1;
+}
+
+}  // namespace
+
 bool isValidUtf8(const char *text) {
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
-    while (*p) {
-        unsigned char c = *p;
-        int extra;
-        uint32_t cp;
-        if (c < 0x80) { ++p; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-        else return false;
-        ++p;
-        for (int i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (*p & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+    for (const auto *p = reinterpret_cast<const unsigned char *>(text); *p;) {
+        const size_t length = validUtf8Length(p);
+        if (length == 0) return false;
+        p += length;
     }
     return true;
 }
@@ -37,6 +49,22 @@ bool isValidUtf8(const char *text) {
 std::optional<std::string> utf8Text(const char *text) {
     if (!text || !isValidUtf8(text)) return std::nullopt;
     return std::string(text);
+}
+
+std::optional<std::string> repairedUtf8Text(const char *text) {
+    if (!text) return std::nullopt;
+    std::string out;
+    for (const auto *p = reinterpret_cast<const unsigned char *>(text); *p;) {
+        const size_t length = validUtf8Length(p);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD for the one byte that starts no sequence
+            ++p;
+            continue;
+        }
+        out.append(reinterpret_cast<const char *>(p), length);
+        p += length;
+    }
+    return out;
 }
 
 std::optional<Date> parseLocalDateTime(const char *text) {

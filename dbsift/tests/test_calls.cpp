@@ -199,7 +199,8 @@ TEST(CallDeleted, CarvedRecordsBecomeChunks) {
     EXPECT_EQ(deleted[0]->date->time_since_epoch().count(), 1500000000);
     EXPECT_EQ(deleted[0]->names, std::vector<std::string>{"Eve"});
     EXPECT_FALSE(deleted[1]->date.has_value());
-    EXPECT_TRUE(deleted[1]->names.empty());  // not UTF-8
+    // the byte that starts no UTF-8 sequence is replaced, the rest kept
+    EXPECT_EQ(deleted[1]->names, std::vector<std::string>{"\xEF\xBF\xBD("});
     EXPECT_EQ(deleted[1]->duration, 9000u);
     EXPECT_EQ(deleted[1]->callFlags, kCallOutgoing);
     EXPECT_FALSE(deleted[2]->date.has_value());

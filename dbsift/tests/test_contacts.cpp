@@ -66,6 +66,50 @@ TEST_P(ContactLayouts, ExistingContactsInOrderOncePerRow) {
     EXPECT_EQ(callback->sequence().back(), "end");
 }
 
+// Android keeps a raw contact of a synced account with deleted=1 until the
+// next sync: read with SQL, it is one deleted contact, judged and
+// delivered once with all its rows.
+TEST_P(ContactLayouts, RawContactsMarkedDeletedAreDeliveredAsDeleted) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, GetParam().tables());
+    addMimetypes(db);
+    addContact(db, "Ann", {"555-0100"});
+    const int64_t pending = addContact(db, "Pending Delete", {"777", "+44 20 7946 0000"}, {"p@example.org"},
+                                       /*markedDeleted=*/true);
+    // Carved records (contactID 0) are dropped: the carver may also find
+    // this contact's bytes.
+    auto fromSql = [](const ChunkPtr &chunk) {
+        auto contact = std::static_pointer_cast<ContactChunk>(chunk);
+        return contact->contactID != 0 && contact->name == "Pending Delete";
+    };
+    auto callback = std::make_shared<RecordingCallback>();
+    callback->keep = fromSql;
+    run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0), {db}, {}, callback);
+
+    std::vector<RecordingCallback::Event> judged;
+    for (const auto &event : callback->events())
+        if (event.what == "filter" && fromSql(event.chunk)) judged.push_back(event);
+    ASSERT_EQ(judged.size(), 1u);
+    EXPECT_EQ(std::static_pointer_cast<ContactChunk>(judged[0].state)->infoCount(), 3u);  // whole when judged
+    auto existing = distinctChunks<ContactChunk>(callback->received(), false);
+    ASSERT_EQ(existing.size(), 1u);
+    EXPECT_EQ(existing[0]->name, "Ann");
+    size_t deliveries = 0;
+    ContactChunkPtr deleted;
+    for (const auto &event : callback->received()) {
+        if (!event.chunk->isDeleted) continue;
+        ++deliveries;
+        deleted = std::static_pointer_cast<ContactChunk>(event.chunk);
+    }
+    EXPECT_EQ(deliveries, 1u);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(deleted->isDeleted);
+    EXPECT_EQ(deleted->contactID, pending);
+    expectContact(deleted, {"Pending Delete",
+                            {{"777", kAddressPhone}, {" 20 7946 0000", kAddressPhone}, {"p@example.org", kAddressEmail}}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, ContactLayouts,
                          ::testing::Values(LayoutCase{"android44", layout::contacts44},
                                            LayoutCase{"android60", layout::contacts60},
@@ -180,7 +224,7 @@ struct FakeContacts {
 TEST(ContactDeleted, CarvedRecordsBecomeChunksAsTheyAre) {
     FakeContacts::records = {
         {"Ann$& @Anna", nullptr, "+8613800000000$& @555", "a@b.c"},
-        {"\xff\xfe", nullptr, "123", nullptr},
+        {"Jo\xff\xfe", nullptr, "123", nullptr},
         {nullptr, nullptr, nullptr, "only@mail"},
     };
     CarverFunctions functions = carverDefaults();
@@ -193,7 +237,8 @@ TEST(ContactDeleted, CarvedRecordsBecomeChunksAsTheyAre) {
     auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
     ASSERT_EQ(deleted.size(), 3u);
     expectContact(deleted[0], {"Ann$& @Anna", {{"a@b.c", kAddressEmail}, {"+8613800000000$& @555", kAddressPhone}}});
-    expectContact(deleted[1], {"<none>", {{"123", kAddressPhone}}});  // name not UTF-8: left out
+    // a name with bytes that are not UTF-8 keeps the rest of its text
+    expectContact(deleted[1], {"Jo\xEF\xBF\xBD\xEF\xBF\xBD", {{"123", kAddressPhone}}});
     expectContact(deleted[2], {"<none>", {{"only@mail", kAddressEmail}}});
 }
 

@@ -187,29 +187,34 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
         EXPECT_TRUE(probe->isDeleted);
         judged.push_back(*probe->msgContext(0));
     }
-    EXPECT_EQ(judged, (std::vector<std::string>{"one", "other", "two", "drop me", "no address", "three"}));
+    // texts with bytes that are not UTF-8 keep the rest, the bad bytes
+    // replaced by U+FFFD
+    EXPECT_EQ(judged, (std::vector<std::string>{"one", "other", "two", "drop me", "\xEF\xBF\xBD bad", "x",
+                                                "no address", "three"}));
 
     auto received = callback->received();
-    ASSERT_EQ(received.size(), 5u);
+    ASSERT_EQ(received.size(), 7u);
     auto conversations = distinctChunks<MessageChunk>(received, true);
-    ASSERT_EQ(conversations.size(), 3u);
+    ASSERT_EQ(conversations.size(), 4u);
     const auto &first = conversations[0];
     EXPECT_EQ(first->numbers, std::vector<std::string>{"5551"});
-    ASSERT_EQ(first->contextsCount(), 3u);
+    ASSERT_EQ(first->contextsCount(), 4u);
     EXPECT_EQ(first->msgContext(0), "one");
     EXPECT_EQ(first->msgContext(1), "two");
     EXPECT_FALSE(first->datetime(1).has_value());  // empty date text
-    EXPECT_EQ(first->msgContext(2), "three");
-    EXPECT_EQ(first->msgDirectionType(2), kDirectionQueued);
+    EXPECT_EQ(first->msgContext(2), "\xEF\xBF\xBD bad");
+    EXPECT_EQ(first->msgContext(3), "three");
+    EXPECT_EQ(first->msgDirectionType(3), kDirectionQueued);
     EXPECT_EQ(first->datetime(0)->time_since_epoch().count(), 1500000000);
-    EXPECT_TRUE(conversations[2]->numbers.empty());  // no address: a conversation of its own
+    EXPECT_EQ(conversations[2]->numbers, std::vector<std::string>{"\xEF\xBF\xBD"});
+    EXPECT_TRUE(conversations[3]->numbers.empty());  // no address: a conversation of its own
     // the conversation is in datas once per kept message
     size_t times = 0;
     for (size_t i = 0; i < analysis->getItemCount(); ++i) times += analysis->getItem(i) == first;
-    EXPECT_EQ(times, 3u);
+    EXPECT_EQ(times, 4u);
     size_t deliveries = 0;
     for (const auto &event : received) deliveries += event.chunk == first;
-    EXPECT_EQ(deliveries, 3u);
+    EXPECT_EQ(deliveries, 4u);
     EXPECT_EQ(received.back().total, 8u);
 }
 

@@ -79,4 +79,55 @@ TEST(Sift, TextThatIsNotUtf8IsEscapedInTheJson) {
     EXPECT_NE(lines[0].find("quote \\\" and tab \\u0009"), std::string::npos) << lines[0];
 }
 
+// The carver finds the rows deleted from a 4.4 table; a conversation of
+// three deleted messages is delivered three times but is one chunk.
+TEST(Sift, SummaryCountsEachCarvedConversationOnce) {
+    TempDir dir;
+    const std::string db = dir.path("mmssms.db");
+    execSql(db, layout::sms44());
+    execSql(db, "INSERT INTO sms (thread_id, address, date, type, body) VALUES "
+                "(1, '5550001', 1500000000000, 1, 'still here'), "
+                "(7, '5550100', 1500000100000, 2, 'first deleted'), "
+                "(7, '5550100', 1500000101000, 2, 'second deleted'), "
+                "(7, '5550100', 1500000102000, 2, 'third deleted');");
+    deleteRows(db, "DELETE FROM sms WHERE thread_id = 7;");
+    int status = 0;
+    auto lines = runSift("messages --version 4.4 " + db, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(lines.empty());
+    size_t deletedLines = 0;
+    for (const auto &line : lines)
+        deletedLines += line.find("\"isDeleted\":true") != std::string::npos &&
+                        line.find("\"numbers\":[\"5550100\"]") != std::string::npos;
+    EXPECT_EQ(deletedLines, 3u);
+    // the existing conversation, the carved one, and the live row the
+    // carver also returns (sift keeps every carved record)
+    EXPECT_NE(lines.back().find("\"chunks\":3,"), std::string::npos) << lines.back();
+}
+
+// A carved message whose address or body holds a byte that is not UTF-8
+// is kept, with only that byte replaced.
+TEST(Sift, CarvedTextWithBadBytesIsKeptRepaired) {
+    TempDir dir;
+    const std::string db = dir.path("mmssms.db");
+    execSql(db, layout::sms44());
+    execSql(db, "INSERT INTO sms (thread_id, address, date, type, body) VALUES "
+                "(9, '5550200', 1500000200000, 1, CAST(X'636166FF206F6B' AS TEXT)), "
+                "(9, CAST(X'353535FF' AS TEXT), 1500000300000, 1, 'plain body'), "
+                "(1, '5550001', 1500000000000, 1, 'still here');");
+    deleteRows(db, "DELETE FROM sms WHERE thread_id = 9;");
+    int status = 0;
+    auto lines = runSift("messages --version 4.4 " + db, &status);
+    EXPECT_EQ(status, 0);
+    bool badBody = false, badAddress = false;
+    for (const auto &line : lines) {
+        if (line.find("\"isDeleted\":true") == std::string::npos) continue;
+        badBody = badBody || line.find("\"context\":\"caf\xEF\xBF\xBD ok\"") != std::string::npos;
+        badAddress = badAddress || (line.find("\"numbers\":[\"555\xEF\xBF\xBD\"]") != std::string::npos &&
+                                    line.find("\"context\":\"plain body\"") != std::string::npos);
+    }
+    EXPECT_TRUE(badBody);
+    EXPECT_TRUE(badAddress);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <future>
 #include <iostream>
 #include <string>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -50,6 +51,14 @@ bool readable(const std::string &path) {
     }
     close(fd);
     return true;
+}
+
+// The analysis keeps a carved conversation once per message it holds;
+// the summary counts each chunk once.
+size_t distinctChunks(const dbsift::AnalysisBase &analysis) {
+    std::unordered_set<const dbsift::Chunk *> seen;
+    for (size_t i = 0; i < analysis.getItemCount(); ++i) seen.insert(analysis.getItem(i).get());
+    return seen.size();
 }
 
 bool parseNumber(const char *text, double &value) {
@@ -110,7 +119,7 @@ int main(int argc, char **argv) {
                 "\"deletedDeliveries\":%llu,\"chunks\":%zu,\"total\":%llu}}\n",
                 kind.c_str(), static_cast<unsigned long long>(callback->delivered),
                 static_cast<unsigned long long>(callback->existingDeliveries),
-                static_cast<unsigned long long>(callback->deletedDeliveries), analysis->getItemCount(),
+                static_cast<unsigned long long>(callback->deletedDeliveries), distinctChunks(*analysis),
                 static_cast<unsigned long long>(callback->lastTotal));
     return 0;
 }

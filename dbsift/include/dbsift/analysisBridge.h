@@ -148,10 +148,16 @@ public:
 
 protected:
     void onExecute() override;
+    void AnalysisDBData() override;
     void AnalysisDeletedData() override;
 
 private:
+    // Raw contacts Android only marks deleted (kept until the account's
+    // next sync), read with SQL and delivered as deleted contacts.
+    void AnalysisMarkedDeleted(sqlite3 *db);
     void buildNameIndex();
+
+    std::vector<std::string> markedDeleted_;
 
     std::unordered_map<std::string, ContactChunkPtr> link_;
     std::unordered_map<std::string, std::vector<ContactChunk *>> nameIndex_;

@@ -133,6 +133,34 @@ std::int64_t Database::scalar(const std::string &sql) {
     return value;
 }
 
+std::vector<Record> Database::select(const std::string &sql) {
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) fail("cannot prepare " + sql);
+    std::vector<Record> rows;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        Record row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            Value value;
+            const int type = sqlite3_column_type(statement, i);  // before any access converts the value
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, i));
+            const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, i));
+            switch (type) {
+            case SQLITE_INTEGER: value = Value(static_cast<long long>(sqlite3_column_int64(statement, i))); break;
+            case SQLITE_FLOAT: value = Value(sqlite3_column_double(statement, i)); break;
+            case SQLITE_TEXT: value = Value(std::string(bytes ? bytes : "", size)); break;
+            case SQLITE_BLOB: value = Value::blob(std::string(bytes ? bytes : "", size)); break;
+            default: break;
+            }
+            row.emplace_back(sqlite3_column_name(statement, i), std::move(value));
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) fail("cannot read " + sql);
+    return rows;
+}
+
 void Database::startWalTail() { exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA wal_checkpoint(TRUNCATE);"); }
 
 void Database::close(bool keepWal) {

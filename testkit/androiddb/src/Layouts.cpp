@@ -91,6 +91,14 @@ std::string Layout::insertColumns() const {
     return list;
 }
 
+std::string Layout::appendedColumnsSql(size_t from) const {
+    std::string sql;
+    for (size_t i = from; i < columns_.size(); ++i)
+        sql += "ALTER TABLE " + table_ + " ADD COLUMN " + columns_[i].name +
+               (columns_[i].declaration.empty() ? "" : " " + columns_[i].declaration) + ";";
+    return sql;
+}
+
 Layout Layout::withColumns(const std::string &columns) const { return withColumns(columns, uses_); }
 
 Layout Layout::withColumns(const std::string &columns, std::vector<Use> uses) const {
@@ -168,6 +176,18 @@ const Layout &samsungSmsDualSim() {
         "DEFAULT 0, secret_mode INTEGER DEFAULT 0, safe_message INTEGER DEFAULT 0, favorite INTEGER DEFAULT 0, "
         "sub_id INTEGER DEFAULT -1",
         {{Rom::Samsung, 5.0, kLatest}});
+    return layout;
+}
+
+const Layout &samsungSms48() {
+    // Later Samsung firmware appends its own columns to the dual-SIM table;
+    // their names follow public write-ups of Samsung's mmssms.db. What a
+    // carver meets is their number and types.
+    static const Layout layout = samsungSmsDualSim().withColumns(
+        "d_rpt_cnt INTEGER DEFAULT 0, using_mode INTEGER DEFAULT 0, from_address TEXT, announcements_subtype "
+        "INTEGER DEFAULT 0, announcements_scenario_id TEXT, device_name TEXT, correlation_tag TEXT, object_id TEXT, "
+        "cmc_prop TEXT",
+        {{Rom::Samsung, 7.0, kLatest}});
     return layout;
 }
 
@@ -273,7 +293,7 @@ const Layout &calls60() {
     return layout;
 }
 
-const Layout &calls60Upgraded() {
+const Layout &calls50() {
     static const Layout layout(
         "calls",
         "_id INTEGER PRIMARY KEY AUTOINCREMENT, number TEXT, presentation INTEGER NOT NULL DEFAULT 1, "
@@ -282,10 +302,70 @@ const Layout &calls60Upgraded() {
         "numbertype INTEGER, numberlabel TEXT, countryiso TEXT, voicemail_uri TEXT, is_read INTEGER, "
         "geocoded_location TEXT, lookup_uri TEXT, matched_number TEXT, normalized_number TEXT, "
         "photo_id INTEGER NOT NULL DEFAULT 0, formatted_number TEXT, _data TEXT, has_content INTEGER, mime_type TEXT, "
-        "source_data TEXT, source_package TEXT, transcription TEXT, state INTEGER, phone_account_address TEXT, "
-        "phone_account_hidden INTEGER NOT NULL DEFAULT 0, photo_uri TEXT, dirty INTEGER NOT NULL DEFAULT 0, "
-        "deleted INTEGER NOT NULL DEFAULT 0",
+        "source_data TEXT, source_package TEXT, transcription TEXT, state INTEGER",
+        {{Rom::Aosp, 5.0, 5.1}});
+    return layout;
+}
+
+const Layout &calls60Upgraded() {
+    static const Layout layout = calls50().withColumns(
+        "phone_account_address TEXT, phone_account_hidden INTEGER NOT NULL DEFAULT 0, photo_uri TEXT, "
+        "dirty INTEGER NOT NULL DEFAULT 0, deleted INTEGER NOT NULL DEFAULT 0",
         {{Rom::Aosp, 6.0, 6.0}});
+    return layout;
+}
+
+const Layout &calls70InContacts() {
+    static const Layout layout(
+        "calls",
+        "_id INTEGER PRIMARY KEY AUTOINCREMENT,number TEXT,presentation INTEGER NOT NULL DEFAULT 1,post_dial_digits "
+        "TEXT NOT NULL DEFAULT '',date INTEGER,duration INTEGER,data_usage INTEGER,type INTEGER,features INTEGER NOT "
+        "NULL DEFAULT 0,subscription_component_name TEXT,subscription_id TEXT,phone_account_address TEXT,"
+        "phone_account_hidden INTEGER NOT NULL DEFAULT 0,sub_id INTEGER DEFAULT -1,new INTEGER,name TEXT,numbertype "
+        "INTEGER,numberlabel TEXT,countryiso TEXT,voicemail_uri TEXT,is_read INTEGER,geocoded_location TEXT,"
+        "lookup_uri TEXT,matched_number TEXT,normalized_number TEXT,photo_id INTEGER NOT NULL DEFAULT 0,photo_uri "
+        "TEXT,formatted_number TEXT,add_for_all_users INTEGER NOT NULL DEFAULT 1,_data TEXT,has_content INTEGER,"
+        "mime_type TEXT,source_data TEXT,source_package TEXT,transcription TEXT,state INTEGER,dirty INTEGER NOT NULL "
+        "DEFAULT 0,deleted INTEGER NOT NULL DEFAULT 0, last_modified INTEGER DEFAULT 0",
+        {{Rom::Aosp, 7.0, 7.0}});
+    return layout;
+}
+
+const Layout &samsungCalls60() {
+    // Known: 6.0's calls, then the columns Samsung's logs carry (logtype
+    // and its kin); the rest are firmware integers of unknown name.
+    static const Layout layout = [] {
+        std::string extra = "logtype INTEGER NOT NULL DEFAULT 100, frequent INTEGER, contactid INTEGER, "
+                            "raw_contact_id INTEGER, m_subject TEXT, m_content TEXT, messageid INTEGER, "
+                            "name_reversed TEXT, address TEXT, sim_id INTEGER";
+        const size_t known = calls60().columns().size() + 10;
+        for (size_t i = known; i < 73; ++i) extra += ", sec_" + std::to_string(i - known) + " INTEGER DEFAULT 0";
+        return calls60().withColumns(extra, {{Rom::Samsung, 6.0, 6.0}});
+    }();
+    return layout;
+}
+
+const Layout &calllog7() {
+    static const Layout layout(
+        "calls",
+        std::string(kCalllog7Head) +
+            "_data TEXT,has_content INTEGER,mime_type TEXT,source_data TEXT,source_package TEXT,transcription TEXT,"
+            "state INTEGER,dirty INTEGER NOT NULL DEFAULT 0,deleted INTEGER NOT NULL DEFAULT 0",
+        {{Rom::Aosp, 7.0, 7.1}});
+    return layout;
+}
+
+const Layout &calllog7MediaTek() {
+    static const Layout layout(
+        "calls",
+        std::string(kCalllog7Head) +
+            "_data TEXT,has_content INTEGER,mime_type TEXT,source_data TEXT,source_package TEXT,transcription TEXT,"
+            "transcription_state INTEGER NOT NULL DEFAULT 0,state INTEGER,dirty INTEGER NOT NULL DEFAULT 0,deleted "
+            "INTEGER NOT NULL DEFAULT 0,backed_up INTEGER NOT NULL DEFAULT 0,restored INTEGER NOT NULL DEFAULT 0,"
+            "archived INTEGER NOT NULL DEFAULT 0,is_omtp_voicemail INTEGER NOT NULL DEFAULT 0,conference_call_id "
+            "INTEGER NOT NULL DEFAULT -1,indicate_phone_or_sim_contact INTEGER NOT NULL DEFAULT -1,is_sdn_contact "
+            "INTEGER NOT NULL DEFAULT 0",
+        {{Rom::MediaTek, 7.0, 8.1}});
     return layout;
 }
 
@@ -314,6 +394,21 @@ const Layout &calllog12() {
             "NOT NULL DEFAULT 0, priority INTEGER NOT NULL DEFAULT 0, subject TEXT, location TEXT, composer_photo_uri "
             "TEXT",
         {{Rom::Aosp, 12, 13}});
+    return layout;
+}
+
+const Layout &calllog14() {
+    static const Layout layout(
+        "calls",
+        std::string(kCalllog7Head) +
+            "call_screening_component_name TEXT,call_screening_app_name TEXT,block_reason INTEGER NOT NULL DEFAULT 0,"
+            "missed_reason INTEGER NOT NULL DEFAULT 0,priority INTEGER NOT NULL DEFAULT 0,subject TEXT,location TEXT,"
+            "composer_photo_uri TEXT,is_call_log_phone_account_migration_pending INTEGER NOT NULL DEFAULT 0,"
+            "_data TEXT,has_content INTEGER,mime_type TEXT,source_data TEXT,source_package TEXT,transcription TEXT,"
+            "transcription_state INTEGER NOT NULL DEFAULT 0,state INTEGER,dirty INTEGER NOT NULL DEFAULT 0,deleted "
+            "INTEGER NOT NULL DEFAULT 0,backed_up INTEGER NOT NULL DEFAULT 0,restored INTEGER NOT NULL DEFAULT 0,"
+            "archived INTEGER NOT NULL DEFAULT 0,is_omtp_voicemail INTEGER NOT NULL DEFAULT 0",
+        {{Rom::Aosp, 14, kLatest}});
     return layout;
 }
 
@@ -415,6 +510,12 @@ const Layout &data60() {
                                std::string(kDataHead) + "hash_id TEXT," + kDataBody +
                                    ", carrier_presence INTEGER NOT NULL DEFAULT 0",
                                {{Rom::Aosp, 6.0, 8.1}});
+    return layout;
+}
+
+const Layout &data60Upgraded() {
+    static const Layout layout =
+        data40().withColumns("hash_id TEXT, carrier_presence INTEGER NOT NULL DEFAULT 0", {{Rom::Aosp, 6.0, 8.1}});
     return layout;
 }
 
@@ -593,6 +694,23 @@ const Layout &jidMap() {
     return layout;
 }
 
+std::string legacyMessagesFtsSql() { return "CREATE VIRTUAL TABLE messages_fts USING FTS3();"; }
+
+const Layout &legacyMessagesFtsContent() {
+    static const Layout layout("messages_fts_content", "docid INTEGER PRIMARY KEY, c0content", kAnyPhone);
+    return layout;
+}
+
+std::string messageFtsSql() {
+    return "CREATE VIRTUAL TABLE message_ftsv2 USING FTS4(content, fts_jid, fts_namespace);";
+}
+
+const Layout &messageFtsContent() {
+    static const Layout layout("message_ftsv2_content",
+                               "docid INTEGER PRIMARY KEY, c0content, c1fts_jid, c2fts_namespace", kAnyPhone);
+    return layout;
+}
+
 const Layout &waContacts() {
     static const Layout layout(
         "wa_contacts",
@@ -610,15 +728,19 @@ const Layout &waContacts() {
 
 std::vector<const Layout *> allLayouts() {
     std::vector<const Layout *> all = {
-        &sms::sms40(), &sms::sms50(), &sms::samsungSms(), &sms::samsungSmsDualSim(), &sms::threads40(),
-        &sms::threads50(), &sms::canonicalAddresses(), &calls::calls40(), &calls::calls44(), &calls::calls60(),
-        &calls::calls60Upgraded(), &calls::calllog10(), &calls::calllog12(), &calls::samsungCalllog(),
-        &calls::samsungLogs40(), &calls::samsungLogs51(), &calls::samsungLogsS4(), &calls::samsungLogsS5(),
-        &contacts::data40(), &contacts::data60(), &contacts::data90(), &contacts::rawContacts44(),
+        &sms::sms40(), &sms::sms50(), &sms::samsungSms(), &sms::samsungSmsDualSim(), &sms::samsungSms48(),
+        &sms::threads40(), &sms::threads50(), &sms::canonicalAddresses(), &calls::calls40(), &calls::calls44(),
+        &calls::calls50(), &calls::calls60(), &calls::calls60Upgraded(), &calls::calls70InContacts(),
+        &calls::samsungCalls60(),
+        &calls::calllog7(), &calls::calllog7MediaTek(), &calls::calllog10(), &calls::calllog12(),
+        &calls::calllog14(), &calls::samsungCalllog(), &calls::samsungLogs40(), &calls::samsungLogs51(),
+        &calls::samsungLogsS4(), &calls::samsungLogsS5(), &contacts::data40(), &contacts::data60(),
+        &contacts::data60Upgraded(), &contacts::data90(), &contacts::rawContacts44(),
         &contacts::rawContacts60(), &contacts::rawContacts10(), &contacts::mimetypes(),
         &whatsapp::legacyMessagesEarly(), &whatsapp::legacyMessages(), &whatsapp::chatList(),
         &whatsapp::groupParticipants(), &whatsapp::jid(), &whatsapp::chat(), &whatsapp::message(),
-        &whatsapp::messageMedia(), &whatsapp::groupParticipantUser(), &whatsapp::jidMap(), &whatsapp::waContacts()};
+        &whatsapp::messageMedia(), &whatsapp::groupParticipantUser(), &whatsapp::jidMap(), &whatsapp::waContacts(),
+        &whatsapp::legacyMessagesFtsContent(), &whatsapp::messageFtsContent()};
     for (int count = 1; count <= 5; ++count) all.push_back(&calls::calls40Vendor(count));
     return all;
 }

@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RealTable{"plaso-contacts2-4.3.db", "mimetypes", contacts::mimetypes},
                     RealTable{"contacts2-v1603.db", "data", contacts::data90},
                     RealTable{"contacts2-v1603.db", "raw_contacts", contacts::rawContacts10},
-                    RealTable{"calllog-v10.db", "calls", calls::calllog12}),
+                    RealTable{"calllog-v10.db", "calls", calls::calllog12},
+                    RealTable{"contacts2-v1109-calls.db", "calls", calls::calls70InContacts},
+                    RealTable{"andriller-calllog-7.db", "calls", calls::calllog7MediaTek}),
     [](const testing::TestParamInfo<RealTable> &info) {
         std::string name = std::string(info.param.file) + "_" + info.param.table;
         for (char &c : name)
@@ -143,6 +145,41 @@ TEST(Layouts, DerivedLayoutsKeepTheBaseColumnsInOrder) {
     EXPECT_EQ(56u, calls::samsungLogsS4().columns().size());
     EXPECT_EQ(72u, calls::samsungLogsS5().columns().size());
     EXPECT_EQ("sim_id", calls::samsungLogsS5().columns()[4].name);
+}
+
+// Layouts written in one place as another plus what an upgrade appends
+// are what SQLite makes of the upgrade itself; the full-text layouts are
+// the tables SQLite makes for the virtual table.
+TEST(Layouts, UpgradedAndFullTextLayoutsAreWhatSqliteMakes) {
+    TempFolder folder;
+    struct Upgrade {
+        const Layout &before;
+        const Layout &after;
+    };
+    int index = 0;
+    for (const Upgrade &upgrade : {Upgrade{contacts::data40(), contacts::data60Upgraded()},
+                                   Upgrade{calls::calls50(), calls::calls60Upgraded()}}) {
+        const std::string path = folder.file("upgrade" + std::to_string(index++) + ".db");
+        Database db(path);
+        db.create(upgrade.before);
+        db.exec(upgrade.after.appendedColumnsSql(upgrade.before.columns().size()));
+        db.close();
+        const std::string fresh = folder.file("fresh" + std::to_string(index) + ".db");
+        Database(fresh).create(upgrade.after);
+        EXPECT_EQ(columnsOf(fresh, upgrade.after.table()), columnsOf(path, upgrade.before.table()))
+            << upgrade.after.table();
+    }
+    const std::string path = folder.file("msgstore.db");
+    Database db(path);
+    db.exec(whatsapp::legacyMessagesFtsSql() + whatsapp::messageFtsSql());
+    db.close();
+    for (const Layout *content : {&whatsapp::legacyMessagesFtsContent(), &whatsapp::messageFtsContent()}) {
+        const std::string made = folder.file(content->table() + ".db");
+        Database(made).create(*content);
+        EXPECT_EQ(columnsOf(made, content->table()), columnsOf(path, content->table()));
+    }
+    EXPECT_EQ(48u, sms::samsungSms48().columns().size());
+    EXPECT_EQ(73u, calls::samsungCalls60().columns().size());
 }
 
 // Which phones have which layout: the version bounds are inclusive and

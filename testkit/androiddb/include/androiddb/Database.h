@@ -39,6 +39,9 @@ struct Value {
     static Value blob(std::string bytes);
 };
 
+// One result row: each column's name and value, in result order.
+using Record = std::vector<std::pair<std::string, Value>>;
+
 // A row keyed by column name, in insert order.
 class Row {
 public:
@@ -78,6 +81,8 @@ public:
     std::int64_t insert(const std::string &table, const std::string &columns, const std::vector<Value> &values);
     // First column of the first row, or 0 without a row.
     std::int64_t scalar(const std::string &sql);
+    // Every row of a query, each value in the storage class SQLite gives it.
+    std::vector<Record> select(const std::string &sql);
 
     void begin() { exec("BEGIN"); }
     void commit() { exec("COMMIT"); }

@@ -12,7 +12,7 @@
 
 namespace androiddb {
 
-enum class Rom { Aosp, Samsung, Huawei, Xiaomi };
+enum class Rom { Aosp, Samsung, Huawei, Xiaomi, MediaTek };
 
 // Phones of one ROM from firstVersion to lastVersion (inclusive) have the
 // layout (freshly created or, for the upgraded layouts, after an upgrade).
@@ -45,6 +45,9 @@ public:
     // list of an INSERT that lets SQLite pick the row id.
     std::string insertColumns() const;
     std::vector<std::string> insertColumnNames() const;
+    // "ALTER TABLE ... ADD COLUMN ..." for every column from index `from`
+    // on: how an upgrade turns the table's first columns into this one.
+    std::string appendedColumnsSql(size_t from) const;
 
     // The same table with vendor columns appended (each "<name> <declaration>").
     Layout withColumns(const std::string &columns) const;
@@ -66,6 +69,7 @@ const Layout &sms40();         // sms, 4.0-4.4 (16 columns after _id; ids reused
 const Layout &sms50();         // sms, fresh 5.0+ (sub_id, creator)
 const Layout &samsungSms();    // sms of Samsung's firmware: 4.x columns, then Samsung's own
 const Layout &samsungSmsDualSim();  // Samsung's dual-SIM firmware (sim_slot, sim_imsi, sub_id)
+const Layout &samsungSms48();  // later Samsung firmware: the dual-SIM table with 9 more (48 columns)
 const Layout &threads40();     // threads, 4.x
 const Layout &threads50();     // threads, 5.0+ (archived)
 const Layout &canonicalAddresses();
@@ -77,10 +81,16 @@ namespace calls {
 const Layout &calls40();            // 4.0-4.3 (no presentation)
 const Layout &calls40Vendor(int count);  // 4.x ROMs that append vendor columns (ring_times, mark_type, ...)
 const Layout &calls44();            // 4.4 (presentation after number)
+const Layout &calls50();            // 5.0-5.1 (phone accounts, features, data_usage)
 const Layout &calls60();            // fresh 6.0
 const Layout &calls60Upgraded();    // 6.0 upgraded from 5.x: 6.0's columns appended
+const Layout &calls70InContacts();  // contacts2.db of 7.0 (schema 1109), the last before calllog.db
+const Layout &samsungCalls60();     // Samsung 6.0's calls in contacts2.db (73 columns)
+const Layout &calllog7();           // calllog.db of a fresh 7.x
+const Layout &calllog7MediaTek();   // calllog.db of a MediaTek 7.x phone (8.0's columns, 3 vendor ones)
 const Layout &calllog10();          // calllog.db of 8-11 (7.0 columns, 8-10's appended)
 const Layout &calllog12();          // calllog.db of 12-13 as an upgraded phone has it
+const Layout &calllog14();          // calllog.db of a fresh 14
 const Layout &samsungCalllog();     // Samsung's calllog.db: 10's calls with logtype and its kin
 const Layout &samsungLogs40();      // logs.db schema v40 (Galaxy S3 era)
 const Layout &samsungLogs51();      // logs.db schema v51
@@ -95,6 +105,7 @@ const Layout &samsungLogsS5();
 namespace contacts {
 const Layout &data40();        // data, 4.0-5.1
 const Layout &data60();        // data, fresh 6.0-8.1 (hash_id, carrier_presence)
+const Layout &data60Upgraded();  // data of a phone upgraded from 5.1: 6.0's columns appended
 const Layout &data90();        // data, fresh 9+ (preferred phone account)
 const Layout &rawContacts44(); // raw_contacts, 4.4
 const Layout &rawContacts60(); // raw_contacts, 6.0 (pinned)
@@ -117,6 +128,13 @@ const Layout &messageMedia();
 const Layout &groupParticipantUser();
 const Layout &jidMap();              // "@lid" identities (2023-)
 const Layout &waContacts();          // wa.db
+// The full-text indexes of msgstore.db: the virtual table's statement and
+// the table SQLite stores its text in (where a deleted message's text
+// often outlives the message).
+std::string legacyMessagesFtsSql();          // messages_fts (FTS3) before 2021
+const Layout &legacyMessagesFtsContent();    // messages_fts_content
+std::string messageFtsSql();                 // message_ftsv2 (FTS4) from 2021 on
+const Layout &messageFtsContent();           // message_ftsv2_content
 }  // namespace whatsapp
 
 // Every layout above, for checks over all of them.

@@ -1,0 +1,273 @@
+#include "androiddb/Scenarios.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "androiddb/Files.h"
+
+namespace androiddb {
+
+const char *deletionName(Deletion deletion) {
+    switch (deletion) {
+    case Deletion::Freeblocks: return "freeblocks";
+    case Deletion::FreedPages: return "freed pages";
+    case Deletion::Overflow: return "overflow";
+    case Deletion::WalOnly: return "wal only";
+    }
+    return "?";
+}
+
+std::vector<Deletion> allDeletions() {
+    return {Deletion::Freeblocks, Deletion::FreedPages, Deletion::Overflow, Deletion::WalOnly};
+}
+
+const Value *KeyRow::value(const std::string &column) const {
+    for (const auto &[name, value] : values)
+        if (name == column) return &value;
+    return nullptr;
+}
+
+namespace {
+
+std::set<std::string> columnsOf(Database &db, const std::string &table) {
+    std::set<std::string> names;
+    for (const Record &column : db.select("PRAGMA table_info(" + table + ")"))
+        for (const auto &[name, value] : column)
+            if (name == "name") names.insert(value.bytes);
+    return names;
+}
+
+// Which rows (by position in row id order) a scenario deletes.
+bool deletedAt(Deletion deletion, int position, int rows) {
+    switch (deletion) {
+    case Deletion::Freeblocks: return position % 5 == 2;
+    case Deletion::FreedPages: return position >= rows * 3 / 10 && position < rows * 7 / 10;
+    case Deletion::Overflow: return position % 5 == 0;
+    case Deletion::WalOnly: return position >= rows / 2 && position % 2 == 0;
+    }
+    return false;
+}
+
+bool longTextAt(Deletion deletion, int index) { return deletion == Deletion::Overflow && index % 2 == 0; }
+
+// Whether the row's texts and blobs are still somewhere in bytes: each one's
+// first and last 64 bytes (a long one is split across overflow pages).
+bool bytesRemain(const KeyRow &row, const std::string &bytes) {
+    for (const auto &[column, value] : row.values) {
+        if (value.kind != Value::Kind::Text && value.kind != Value::Kind::Blob) continue;
+        const std::string &text = value.bytes;
+        const size_t piece = std::min<size_t>(text.size(), 64);
+        if (bytes.find(text.substr(0, piece)) == std::string::npos ||
+            bytes.find(text.substr(text.size() - piece)) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+AnswerKey writeScenario(const std::string &path, const Scenario &scenario) {
+    if (!scenario.layout || !scenario.makeRow) throw std::invalid_argument("scenario without layout or rows");
+    const Layout &layout = *scenario.layout;
+    Settings settings;
+    settings.pageSize = scenario.pageSize;
+    settings.fastWrites = true;
+    settings.replaceExisting = true;
+    Database db(path, settings);
+    if (!scenario.setupSql.empty()) db.exec(scenario.setupSql);
+    if (!scenario.createSql.empty()) db.exec(scenario.createSql);
+    else if (scenario.upgradeAfter > 0) db.create(layout.firstColumns(scenario.upgradeAfter));
+    else db.create(layout);
+    const std::string target = scenario.insertTable.empty() ? layout.table() : scenario.insertTable;
+
+    auto insertRows = [&](int from, int to) {
+        const std::set<std::string> present = columnsOf(db, target);
+        db.begin();
+        for (int index = from; index < to; ++index) {
+            const Row made = scenario.makeRow(index, longTextAt(scenario.deletion, index));
+            Row row;
+            for (const auto &[column, value] : made.cells())
+                if (present.count(column)) row.set(column, value);
+            db.insert(target, row);
+        }
+        db.commit();
+    };
+    const bool walOnly = scenario.deletion == Deletion::WalOnly;
+    const int half = scenario.rows / 2;
+    insertRows(0, scenario.upgradeAfter > 0 || walOnly ? half : scenario.rows);
+    if (scenario.upgradeAfter > 0) {
+        db.exec(layout.appendedColumnsSql(scenario.upgradeAfter + 1));
+        if (!walOnly) insertRows(half, scenario.rows);
+    }
+    if (walOnly) {
+        db.startWalTail();
+        insertRows(half, scenario.rows);
+    }
+
+    AnswerKey key;
+    key.table = layout.table();
+    std::string doomed;
+    int position = 0;
+    for (Record &record : db.select("SELECT rowid AS kit_rowid, * FROM " + layout.table() + " ORDER BY rowid")) {
+        KeyRow row;
+        row.rowid = record.front().second.integer;
+        record.erase(record.begin());
+        row.values = std::move(record);
+        if (deletedAt(scenario.deletion, position++, scenario.rows)) {
+            doomed += (doomed.empty() ? "" : ",") + std::to_string(row.rowid);
+            key.deleted.push_back(std::move(row));
+        } else {
+            key.live.push_back(std::move(row));
+        }
+    }
+    if (!doomed.empty()) db.exec("DELETE FROM " + target + " WHERE rowid IN (" + doomed + ");");
+    db.close(walOnly);
+    const std::string bytes = readFile(path) + (walOnly ? readFile(path + "-wal") : std::string());
+    for (KeyRow &row : key.deleted) row.intact = bytesRemain(row, bytes);
+    return key;
+}
+
+// ---- row makers ----
+
+namespace rows {
+
+namespace {
+
+constexpr long long kFirstDate = 1600000000000LL;  // 2020-09-13, on a whole second
+
+long long dateOf(int index) { return kFirstDate + index * 61000LL; }
+
+const char *const kWords[] = {"see",     "you",   "at",     "the",    "station", "tomorrow", "bring",  "keys",
+                              "thanks",  "for",   "dinner", "call",   "me",      "when",     "you",    "land",
+                              "meeting", "moved", "to",     "friday", "love",    "mum",      "parcel", "arrived"};
+constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+
+// A message text that depends only on index, marked with it at both ends
+// so that its first and last bytes are its own; long ones need about two
+// 4096-byte pages.
+std::string textOf(int index, bool longText) {
+    const std::string mark = std::to_string(index);
+    std::string text = "msg " + mark + ":";
+    const int words = longText ? 1400 : 3 + (index * 7) % 24;
+    for (int i = 0; i < words; ++i) text += std::string(" ") + kWords[(index * 5 + i * 3) % kWordCount];
+    return text + " #" + mark;
+}
+
+std::string phoneOf(int index) { return "+1555" + std::to_string(1000000 + (index * 7919) % 9000000); }
+
+std::string jidOf(int index) { return "1555010" + std::to_string(index % 5) + "@s.whatsapp.net"; }
+
+std::string keyIdOf(int index) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string id = "3EB0";
+    unsigned value = 2654435761u * static_cast<unsigned>(index + 1);
+    for (int i = 0; i < 16; ++i, value = value * 1103515245u + 12345u) id += kHex[(value >> 16) & 15];
+    return id;
+}
+
+const char *const kNames[] = {"Ann Lee", "Bob Stone", "Li Wei", "Maria Garcia", "Olu Ade", "Sam Park"};
+
+}  // namespace
+
+RowMaker sms() {
+    return [](int index, bool longText) {
+        const bool sent = index % 3 == 0;
+        return Row{{"thread_id", 1 + index % 7},
+                   {"address", phoneOf(index % 7)},
+                   {"date", dateOf(index)},
+                   {"date_sent", sent ? Value(0) : Value(dateOf(index) - 4000)},
+                   {"read", 1},
+                   {"seen", 1},
+                   {"type", sent ? 2 : 1},
+                   {"body", textOf(index, longText)},
+                   {"service_center", sent ? Value() : Value("+12063130004")}};
+    };
+}
+
+RowMaker calls() {
+    return [](int index, bool) {
+        const bool named = index % 3 != 0;
+        return Row{{"number", phoneOf(index % 11)},
+                   {"date", dateOf(index)},
+                   {"duration", (index * 37) % 900},
+                   {"type", 1 + index % 3},
+                   {"new", 1},
+                   {"name", named ? Value(kNames[index % 6]) : Value()},
+                   {"numbertype", named ? Value(2) : Value()},
+                   {"countryiso", "US"},
+                   {"geocoded_location", "United States"},
+                   {"logtype", 100},
+                   {"contactid", 0}};
+    };
+}
+
+RowMaker contactsData() {
+    return [](int index, bool) {
+        const int person = index / 3;
+        const std::string name = std::string(kNames[person % 6]) + " " + std::to_string(person);
+        Row row{{"raw_contact_id", 1 + person}};
+        switch (index % 3) {
+        case 0:
+            row.set("mimetype_id", 7).set("data1", name).set("data2", name.substr(0, name.find(' ')));
+            break;
+        case 1: row.set("mimetype_id", 5).set("data1", phoneOf(person)).set("data2", "2"); break;
+        default:
+            row.set("mimetype_id", 1).set("data1", "person" + std::to_string(person) + "@example.org").set("data2", "1");
+            break;
+        }
+        row.set("hash_id", keyIdOf(index + 1000));
+        return row;
+    };
+}
+
+RowMaker whatsappLegacy() {
+    return [](int index, bool longText) {
+        return Row{{"key_remote_jid", jidOf(index)},
+                   {"key_from_me", index % 2},
+                   {"key_id", keyIdOf(index)},
+                   {"status", index % 2 ? 13 : 0},
+                   {"needs_push", 0},
+                   {"data", textOf(index, longText)},
+                   {"timestamp", dateOf(index)},
+                   {"media_wa_type", "0"},
+                   {"media_size", 0},
+                   {"received_timestamp", dateOf(index) + 1000}};
+    };
+}
+
+RowMaker whatsappMessage() {
+    return [](int index, bool longText) {
+        return Row{{"chat_row_id", 1 + index % 5},
+                   {"from_me", index % 2},
+                   {"key_id", keyIdOf(index)},
+                   {"sender_jid_row_id", 0},
+                   {"status", index % 2 ? 13 : 0},
+                   {"timestamp", dateOf(index)},
+                   {"received_timestamp", dateOf(index) + 1000},
+                   {"message_type", 0},
+                   {"text_data", textOf(index, longText)},
+                   {"sort_id", index + 1}};
+    };
+}
+
+RowMaker whatsappFullText() {
+    return [](int index, bool longText) {
+        return Row{{"content", textOf(index, longText)}, {"fts_jid", jidOf(index)}, {"fts_namespace", "0"}};
+    };
+}
+
+RowMaker forLayout(const Layout &layout) {
+    const std::string &table = layout.table();
+    if (table == "sms") return sms();
+    if (table == "calls" || table == "logs") return calls();
+    if (table == "data") return contactsData();
+    if (table == "messages") return whatsappLegacy();
+    if (table == "message") return whatsappMessage();
+    if (table.find("_fts") != std::string::npos) return whatsappFullText();
+    throw std::invalid_argument("no rows for table " + table);
+}
+
+}  // namespace rows
+
+}  // namespace androiddb
