@@ -21,7 +21,6 @@ void SvItemListModel::append(const std::vector<SvDataItemPtr> &items)
         return;
     const int first = int(items_.size());
     beginInsertRows({}, first, first + int(added) - 1);
-    items_.reserve(items_.size() + size_t(added));
     for (const SvDataItemPtr &item : items) {
         if (!item)
             continue;
