@@ -13,6 +13,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@
 #include "windows/RecoverProgressWindowController.h"
 #include "windows/SvFeedbackWindowController.h"
 #include "windows/SvUpdateWindowController.h"
+#include "results/SvResultTypes.h"
+#include "views/MessagesViewController.h"
 
 namespace {
 
@@ -195,6 +198,39 @@ int main(int argc, char **argv)
         return 1;
     }
     tour.save(&window, QStringLiteral("results-ended"));
+    /* Category tables, each made current through the outline. */
+    const auto category = [&](unsigned type, const QString &name, const std::function<void()> &prepare = {}) {
+        auto *outline = results->findChild<QTreeWidget *>(QStringLiteral("outline"));
+        const int row = SvResultsLogic::rowOfResultType(SvResultsLogic::rowsForMask(0xFF), type);
+        if (!outline || row < 0 || !results->categoryView(type)) {
+            QTextStream(stdout) << "no items for " << name << Qt::endl;
+            return;
+        }
+        outline->setCurrentItem(outline->topLevelItem(row));
+        if (prepare)
+            prepare();
+        tour.save(&window, name);
+    };
+    category(SvResultContact, QStringLiteral("results-contacts"));
+    category(SvResultCall, QStringLiteral("results-call-history"));
+    category(SvResultMessages, QStringLiteral("results-conversation"), [results] {
+        /* The longest of the first conversations shows the most bubbles. */
+        auto *view = qobject_cast<MessagesViewController *>(results->categoryView(SvResultMessages));
+        int best = 0;
+        qsizetype most = -1;
+        for (int row = 0; view && row < std::min(view->visible()->rowCount(), 40); ++row) {
+            auto *conversation = dynamic_cast<const MessagesInfo *>(view->visible()->itemAt(row).get());
+            if (conversation && conversation->messageCount() > most) {
+                most = conversation->messageCount();
+                best = row;
+            }
+        }
+        if (view)
+            view->setCurrentRow(best);
+    });
+    category(SvResultWhatsApp, QStringLiteral("results-whatsapp"));
+    category(SvResultAudio, QStringLiteral("results-audio"));
+    category(SvResultDocument, QStringLiteral("results-documents"));
     tour.modal(QStringLiteral("back-question"), [&window] { window.dataDisplayBtnBackClicked(); });
     tour.modal(QStringLiteral("disconnected-question"), [] {
         SvMessageBox::questionMessage(SvTr("The device has been disconnected. Please re-connected device and scan "

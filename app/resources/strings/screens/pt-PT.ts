@@ -516,6 +516,76 @@ Responderemos assim que possível. Muito obrigado!</translation>
     <message>
         <source>The downloaded update could not be verified and was deleted.</source>
         <translation>Não foi possível verificar a atualização transferida, pelo que foi eliminada.</translation>
+        <source>Show All</source>
+        <translation>Mostrar tudo</translation>
+    </message>
+    <message>
+        <source>Show Only Deleted</source>
+        <translation>Mostrar apenas eliminados</translation>
+    </message>
+    <message>
+        <source>Show Only Existed</source>
+        <translation>Mostrar apenas existentes</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Pesquisar</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefone</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Duração</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Tamanho</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Formato</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>Número de telefone</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Morada</translation>
+    </message>
+    <message>
+        <source>To: %@</source>
+        <translation>Para: %@</translation>
+    </message>
+    <message>
+        <source>In</source>
+        <translation>Recebida</translation>
+    </message>
+    <message>
+        <source>Out</source>
+        <translation>Efetuada</translation>
+    </message>
+    <message>
+        <source>Missed</source>
+        <translation>Não atendida</translation>
     </message>
 </context>
 </TS>
