@@ -85,10 +85,12 @@ void CallAnalysis::AnalysisDeletedData() {
         raiseTotalForCarved(found);
         for (int i = 0; i < found && records; ++i) {
             const CallHistoryInfo &record = records[i];
+            // A number or date that is not UTF-8 was read at the wrong place.
+            if (!isValidUtf8OrNull(record.number) || !isValidUtf8OrNull(record.date)) continue;
             auto chunk = std::make_shared<callChunk>();
             chunk->isDeleted = true;
             if (auto name = repairedUtf8Text(record.name)) chunk->names = {*name};
-            chunk->number = repairedUtf8Text(record.number);
+            chunk->number = utf8Text(record.number);
             chunk->duration = durationMilliseconds(record.duration);
             chunk->date = parseLocalDateTime(record.date);
             chunk->callFlags = callFlagsOf(record.type);

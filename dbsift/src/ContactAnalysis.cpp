@@ -152,12 +152,15 @@ void ContactAnalysis::AnalysisDeletedData() {
         raiseTotalForCarved(found);
         for (int i = 0; i < found && records; ++i) {
             const ContactInfo &record = records[i];
+            // A number or address that is not UTF-8 was read at the wrong
+            // place; only the name, free text, is repaired.
+            if (!isValidUtf8OrNull(record.email) || !isValidUtf8OrNull(record.phone)) continue;
             auto chunk = std::make_shared<ContactChunk>();
             chunk->isDeleted = true;
             chunk->name = repairedUtf8Text(record.name);
-            if (auto email = repairedUtf8Text(record.email))
+            if (auto email = utf8Text(record.email))
                 chunk->addressInfo.push_back({*email, kAddressEmail, std::nullopt});
-            if (auto phone = repairedUtf8Text(record.phone))
+            if (auto phone = utf8Text(record.phone))
                 chunk->addressInfo.push_back({*phone, kAddressPhone, std::nullopt});
             if (!acceptDeleted(chunk)) continue;
             addData(chunk);

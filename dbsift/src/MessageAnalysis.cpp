@@ -110,8 +110,11 @@ void MessageAnalysis::AnalysisDeletedData() {
         std::unordered_map<std::string, MessageChunkPtr> conversations;
         for (int i = 0; i < found && records; ++i) {
             const SmsInfo &record = records[i];
+            // An address or date that is not UTF-8 means the record was read
+            // at the wrong place: it is skipped. Only free text is repaired.
+            if (!isValidUtf8OrNull(record.address) || !isValidUtf8OrNull(record.date)) continue;
             MessageChunkPtr conversation;
-            if (auto address = repairedUtf8Text(record.address)) {
+            if (auto address = utf8Text(record.address)) {
                 auto &slot = conversations[*address];
                 if (!slot) {
                     slot = std::make_shared<MessageChunk>();
@@ -128,7 +131,6 @@ void MessageAnalysis::AnalysisDeletedData() {
                 conversation->names.push_back(*repairedUtf8Text(record.name));
 
             MessageContext message;
-            // A date with bytes that are not UTF-8 does not parse and is left out.
             message.datetime = parseLocalDateTime(record.date);
             message.directionType = ExplainGenre(record.type);
             message.contextType = 0;

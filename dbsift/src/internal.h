@@ -21,6 +21,8 @@ std::string sqlResourcePath();
 const CarverFunctions &rowcarveFunctions();
 
 bool isValidUtf8(const char *text);
+// true for a null text or a valid UTF-8 one.
+inline bool isValidUtf8OrNull(const char *text) { return !text || isValidUtf8(text); }
 // text when it is valid UTF-8, else nullopt.
 std::optional<std::string> utf8Text(const char *text);
 // text with every byte that starts no valid UTF-8 sequence replaced by

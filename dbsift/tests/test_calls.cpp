@@ -182,6 +182,7 @@ TEST(CallDeleted, CarvedRecordsBecomeChunks) {
         {"+8613812345678", when.c_str(), "01:02:05", "Eve", 3},
         {"555", "", "00:00:09", "\xc3\x28", 2},
         {"556", "garbage", "xx", nullptr, 7},
+        {"55\xff", when.c_str(), "00:00:01", "read at the wrong place", 1},  // skipped
     };
     CarverFunctions functions = carverDefaults();
     functions.searchCallHistory = FakeCalls::search;
@@ -206,7 +207,7 @@ TEST(CallDeleted, CarvedRecordsBecomeChunks) {
     EXPECT_FALSE(deleted[2]->date.has_value());
     EXPECT_EQ(deleted[2]->duration, 0u);
     EXPECT_EQ(deleted[2]->callFlags, kCallOther);
-    EXPECT_EQ(callback->received().back().total, 3u);
+    EXPECT_EQ(callback->received().back().total, 4u);
 }
 
 }  // namespace

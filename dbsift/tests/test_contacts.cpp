@@ -226,6 +226,7 @@ TEST(ContactDeleted, CarvedRecordsBecomeChunksAsTheyAre) {
         {"Ann$& @Anna", nullptr, "+8613800000000$& @555", "a@b.c"},
         {"Jo\xff\xfe", nullptr, "123", nullptr},
         {nullptr, nullptr, nullptr, "only@mail"},
+        {"Read at the wrong place", nullptr, "12\xff", nullptr},  // skipped
     };
     CarverFunctions functions = carverDefaults();
     functions.searchContact = FakeContacts::search;

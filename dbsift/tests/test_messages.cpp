@@ -187,15 +187,16 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
         EXPECT_TRUE(probe->isDeleted);
         judged.push_back(*probe->msgContext(0));
     }
-    // texts with bytes that are not UTF-8 keep the rest, the bad bytes
-    // replaced by U+FFFD
-    EXPECT_EQ(judged, (std::vector<std::string>{"one", "other", "two", "drop me", "\xEF\xBF\xBD bad", "x",
+    // a body with bytes that are not UTF-8 keeps the rest, the bad bytes
+    // replaced by U+FFFD; an address that is not UTF-8 was read at the
+    // wrong place, and its record ("x") is skipped
+    EXPECT_EQ(judged, (std::vector<std::string>{"one", "other", "two", "drop me", "\xEF\xBF\xBD bad",
                                                 "no address", "three"}));
 
     auto received = callback->received();
-    ASSERT_EQ(received.size(), 7u);
+    ASSERT_EQ(received.size(), 6u);
     auto conversations = distinctChunks<MessageChunk>(received, true);
-    ASSERT_EQ(conversations.size(), 4u);
+    ASSERT_EQ(conversations.size(), 3u);
     const auto &first = conversations[0];
     EXPECT_EQ(first->numbers, std::vector<std::string>{"5551"});
     ASSERT_EQ(first->contextsCount(), 4u);
@@ -206,8 +207,7 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
     EXPECT_EQ(first->msgContext(3), "three");
     EXPECT_EQ(first->msgDirectionType(3), kDirectionQueued);
     EXPECT_EQ(first->datetime(0)->time_since_epoch().count(), 1500000000);
-    EXPECT_EQ(conversations[2]->numbers, std::vector<std::string>{"\xEF\xBF\xBD"});
-    EXPECT_TRUE(conversations[3]->numbers.empty());  // no address: a conversation of its own
+    EXPECT_TRUE(conversations[2]->numbers.empty());  // no address: a conversation of its own
     // the conversation is in datas once per kept message
     size_t times = 0;
     for (size_t i = 0; i < analysis->getItemCount(); ++i) times += analysis->getItem(i) == first;

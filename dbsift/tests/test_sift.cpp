@@ -105,9 +105,10 @@ TEST(Sift, SummaryCountsEachCarvedConversationOnce) {
     EXPECT_NE(lines.back().find("\"chunks\":3,"), std::string::npos) << lines.back();
 }
 
-// A carved message whose address or body holds a byte that is not UTF-8
-// is kept, with only that byte replaced.
-TEST(Sift, CarvedTextWithBadBytesIsKeptRepaired) {
+// A carved message whose body holds a byte that is not UTF-8 is kept, with
+// only that byte replaced; an address that is not UTF-8 means the record
+// was read at the wrong place, and it is skipped.
+TEST(Sift, CarvedBodyWithBadBytesIsKeptRepairedAndABadAddressIsSkipped) {
     TempDir dir;
     const std::string db = dir.path("mmssms.db");
     execSql(db, layout::sms44());
@@ -119,15 +120,16 @@ TEST(Sift, CarvedTextWithBadBytesIsKeptRepaired) {
     int status = 0;
     auto lines = runSift("messages --version 4.4 " + db, &status);
     EXPECT_EQ(status, 0);
-    bool badBody = false, badAddress = false;
+    bool badBody = false, badAddress = false, plainBody = false;
     for (const auto &line : lines) {
         if (line.find("\"isDeleted\":true") == std::string::npos) continue;
         badBody = badBody || line.find("\"context\":\"caf\xEF\xBF\xBD ok\"") != std::string::npos;
-        badAddress = badAddress || (line.find("\"numbers\":[\"555\xEF\xBF\xBD\"]") != std::string::npos &&
-                                    line.find("\"context\":\"plain body\"") != std::string::npos);
+        badAddress = badAddress || line.find("\"555\xEF\xBF\xBD\"") != std::string::npos;
+        plainBody = plainBody || line.find("\"context\":\"plain body\"") != std::string::npos;
     }
     EXPECT_TRUE(badBody);
-    EXPECT_TRUE(badAddress);
+    EXPECT_FALSE(badAddress);
+    EXPECT_FALSE(plainBody);
 }
 
 }  // namespace
