@@ -121,5 +121,9 @@
         <source>Phone Salvage is protected by copyright law. It may be copied and passed on only as its licence allows.</source>
         <translation>Phone Salvage is protected by copyright law. It may be copied and passed on only as its license allows.</translation>
     </message>
+    <message>
+        <source>Show Only Existed</source>
+        <translation>Show Only Existing</translation>
+    </message>
 </context>
 </TS>

@@ -381,5 +381,77 @@
         <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
         <translation>停止するとスキャンを再開できません。スキャンを停止してもよろしいですか？</translation>
     </message>
+    <message>
+        <source>Show All</source>
+        <translation>すべて表示</translation>
+    </message>
+    <message>
+        <source>Show Only Deleted</source>
+        <translation>削除済みのみ表示</translation>
+    </message>
+    <message>
+        <source>Show Only Existed</source>
+        <translation>既存のみ表示</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>電話番号</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日時</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>種類</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>通話時間</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>形式</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>電話番号</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>メール</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>住所</translation>
+    </message>
+    <message>
+        <source>To: %@</source>
+        <translation>宛先: %@</translation>
+    </message>
+    <message>
+        <source>In</source>
+        <translation>着信</translation>
+    </message>
+    <message>
+        <source>Out</source>
+        <translation>発信</translation>
+    </message>
+    <message>
+        <source>Missed</source>
+        <translation>不在着信</translation>
+    </message>
 </context>
 </TS>

@@ -381,5 +381,77 @@
         <source>The scanning process can not be resumed at this stage. Are you sure you wish to stop scanning?</source>
         <translation>Não será possível retomar a análise depois. Tem a certeza de que pretende parar a análise?</translation>
     </message>
+    <message>
+        <source>Show All</source>
+        <translation>Mostrar tudo</translation>
+    </message>
+    <message>
+        <source>Show Only Deleted</source>
+        <translation>Mostrar apenas eliminados</translation>
+    </message>
+    <message>
+        <source>Show Only Existed</source>
+        <translation>Mostrar apenas existentes</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Pesquisar</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefone</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Duração</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Tamanho</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Formato</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>Número de telefone</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Morada</translation>
+    </message>
+    <message>
+        <source>To: %@</source>
+        <translation>Para: %@</translation>
+    </message>
+    <message>
+        <source>In</source>
+        <translation>Recebida</translation>
+    </message>
+    <message>
+        <source>Out</source>
+        <translation>Efetuada</translation>
+    </message>
+    <message>
+        <source>Missed</source>
+        <translation>Não atendida</translation>
+    </message>
 </context>
 </TS>
