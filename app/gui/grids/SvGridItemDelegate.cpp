@@ -1,6 +1,9 @@
 #include "grids/SvGridItemDelegate.h"
 
 #include <QFileInfo>
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -178,4 +181,20 @@ void SvGridItemDelegate::drawCheck(QPainter *painter, const QRect &rect, bool ch
     }
     painter->setBrush(Qt::NoBrush);
     painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+bool SvGridItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const SvMediaItemPtr item = showsToolTips_ && itemAt_ ? itemAt_(index) : nullptr;
+    const QString text = item ? SvGridCell::caption(*item) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), text, view);
+    return true;
 }

@@ -54,6 +54,11 @@ public:
 
     /* A thumbnail file was (re)written: read it again when next drawn. */
     void forgetThumbnail(const QString &path);
+    /* Hovering a cell shows its file name (off by default). */
+    void setShowsToolTips(bool shows) { showsToolTips_ = shows; }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     QImage pictureOf(const SvMediaItem &item) const;
@@ -65,6 +70,7 @@ private:
     /* Decoded thumbnail files by path; cost in kilobytes. */
     mutable QCache<QString, QImage> thumbnails_;
     QPixmap stripIcon_;
+    bool showsToolTips_ = false;
 };
 
 #endif

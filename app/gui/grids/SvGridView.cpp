@@ -25,24 +25,66 @@ SvGridView::SvGridView(QWidget *parent) : QListView(parent)
     setMouseTracking(true);
 }
 
+void SvGridView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ++selectionChanges_; });
+}
+
+template <class Handler>
+void SvGridView::byUser(Handler handler)
+{
+    const quint64 before = selectionChanges_;
+    handler();
+    if (selectionChanges_ != before)
+        Q_EMIT userSelectionChanged();
+}
+
+QRect SvGridView::checkRect(const QModelIndex &index) const
+{
+    return SvGridCell::checkRect(visualRect(index));
+}
+
 QModelIndex SvGridView::checkAt(const QPoint &position) const
 {
     const QModelIndex index = indexAt(position);
-    if (index.isValid() && SvGridCell::checkRect(visualRect(index)).contains(position))
+    if (index.isValid() && checkRect(index).contains(position))
         return index;
     return {};
 }
 
 void SvGridView::mousePressEvent(QMouseEvent *event)
 {
-    const QModelIndex index = event->button() == Qt::LeftButton ? checkAt(event->position().toPoint()) : QModelIndex();
-    if (!index.isValid()) {
-        QListView::mousePressEvent(event);
+    byUser([&] {
+        const QModelIndex index =
+            event->button() == Qt::LeftButton ? checkAt(event->position().toPoint()) : QModelIndex();
+        if (!index.isValid()) {
+            QListView::mousePressEvent(event);
+            return;
+        }
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(index, QItemSelectionModel::Toggle);
+        checkPressed_ = true;
+        event->accept();
+    });
+}
+
+void SvGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (checkPressed_)
+        return;
+    byUser([&] { QListView::mouseMoveEvent(event); });
+}
+
+void SvGridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (checkPressed_) {
+        /* The press toggled a check box; the list must not also select. */
+        checkPressed_ = false;
+        event->accept();
         return;
     }
-    selectionModel()->select(index, QItemSelectionModel::Toggle);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    event->accept();
+    byUser([&] { QListView::mouseReleaseEvent(event); });
 }
 
 void SvGridView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -52,7 +94,12 @@ void SvGridView::mouseDoubleClickEvent(QMouseEvent *event)
         mousePressEvent(event);
         return;
     }
-    QListView::mouseDoubleClickEvent(event);
+    byUser([&] { QListView::mouseDoubleClickEvent(event); });
+}
+
+void SvGridView::keyPressEvent(QKeyEvent *event)
+{
+    byUser([&] { QListView::keyPressEvent(event); });
 }
 
 QModelIndexList SvGridView::visibleIndexes() const
