@@ -23,6 +23,19 @@ SvGridView::SvGridView(QWidget *parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
+
+    relayout_.setSingleShot(true);
+    relayout_.setInterval(kRelayoutMs);
+    connect(&relayout_, &QTimer::timeout, this, [this] { scheduleDelayedItemsLayout(); });
+}
+
+void SvGridView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    /* The item view's own bookkeeping, without the list's relayout of
+     * every row on every arrival. */
+    QAbstractItemView::rowsInserted(parent, start, end);
+    if (!relayout_.isActive())
+        relayout_.start();
 }
 
 void SvGridView::setModel(QAbstractItemModel *model)

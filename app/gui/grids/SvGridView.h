@@ -8,13 +8,22 @@
  * alone, as a table's row check box does.
  *
  * userSelectionChanged tells selection changes made by the user (mouse,
- * keyboard) apart from those the model causes when rows come and go. */
+ * keyboard) apart from those the model causes when rows come and go.
+ *
+ * Items arrive one at a time while a scan runs; the list would lay out
+ * every row again after each one. Cells all have one size, so a row's
+ * place depends on its number alone: arrivals are laid out together at
+ * most every kRelayoutMs, and cells not laid out yet are simply not drawn
+ * until then. */
 
 #include <QListView>
+#include <QTimer>
 
 class SvGridView : public QListView {
     Q_OBJECT
 public:
+    static constexpr int kRelayoutMs = 100;
+
     explicit SvGridView(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
@@ -28,6 +37,7 @@ Q_SIGNALS:
     void userSelectionChanged();
 
 protected:
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -41,6 +51,7 @@ private:
     template <class Handler>
     void byUser(Handler handler);
 
+    QTimer relayout_;
     quint64 selectionChanges_ = 0;
     bool checkPressed_ = false;
 };
