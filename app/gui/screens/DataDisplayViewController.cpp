@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,12 +23,16 @@
 #include "online/SvWebLog.h"
 #include "platform/SvCommon.h"
 #include "results/SvResultTypes.h"
+#include "views/SvCategoryViews.h"
 
 namespace {
 
 constexpr int kOutlineMinWidth = 100;
 constexpr int kOutlineMaxWidth = 300;
 constexpr int kIconSize = 20;
+/* Items reach their view in batches at most this often (milliseconds):
+ * each batch is one insertion into a sorted list. */
+constexpr int kFeedBatchInterval = 50;
 constexpr const char *kPhoneCaptions[4] = {"Device Name:", "Device Type:", "Device Version:", "Serial Number:"};
 
 Qt::CheckState qtCheck(SvCheck check)
@@ -109,12 +115,19 @@ DataDisplayViewController::DataDisplayViewController(QWidget *parent)
     categoryPane_ = new QLabel;
     categoryPane_->setObjectName(QStringLiteral("categoryPane"));
     categoryPane_->setAlignment(Qt::AlignCenter);
+    rightPane_ = new QStackedWidget;
+    rightPane_->setObjectName(QStringLiteral("rightPane"));
+    rightPane_->addWidget(categoryPane_);
+    feedTimer_ = new QTimer(this);
+    feedTimer_->setSingleShot(true);
+    feedTimer_->setInterval(kFeedBatchInterval);
+    connect(feedTimer_, &QTimer::timeout, this, &DataDisplayViewController::feedTick);
 
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("resultsSplitter"));
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(outline_);
-    splitter->addWidget(categoryPane_);
+    splitter->addWidget(rightPane_);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({kOutlineMaxWidth - 40, 600});
 
@@ -197,9 +210,15 @@ DataParseDelegatePtr DataDisplayViewController::makeScanDelegate()
 
 void DataDisplayViewController::buildOutline()
 {
+    rightPane_->setCurrentWidget(categoryPane_);
+    for (Row &row : rows_)
+        delete row.view;
     rows_.clear();
-    for (const SvOutlineRow &info : SvResultsLogic::rowsForMask(flags_))
-        rows_.push_back(Row{info, SvCheckOff, {}, nullptr});
+    for (const SvOutlineRow &info : SvResultsLogic::rowsForMask(flags_)) {
+        Row row;
+        row.info = info;
+        rows_.push_back(std::move(row));
+    }
     updatingOutline_ = true;
     outline_->clear();
     for (Row &row : rows_) {
@@ -295,9 +314,17 @@ void DataDisplayViewController::rowCheckClicked(int index)
     Row &row = rows_[index];
     if (row.info.count > 0)
         row.check = SvResultsLogic::rowClicked(row.check);
-    /* The category views take the new state once they exist. */
     refreshRow(index);
     recomputeTitle();
+    if (row.info.count > 0)
+        applyCheckToView(index);
+}
+
+void DataDisplayViewController::applyCheckToView(int index)
+{
+    flushPending();
+    if (SvCategoryViewController *view = rows_[index].view)
+        view->selectOrUnselectAll(rows_[index].check == SvCheckOn); /* reports back */
 }
 
 void DataDisplayViewController::titleCheckClicked()
@@ -311,6 +338,10 @@ void DataDisplayViewController::titleCheckClicked()
     }
     refreshRow(0);
     refreshButtons();
+    for (int i = 1; i < int(rows_.size()); ++i) {
+        if (rows_[i].info.count > 0 && rows_[i].check != SvCheckMixed)
+            applyCheckToView(i);
+    }
 }
 
 void DataDisplayViewController::selectionChanged(SvCheck state, unsigned resultType)
@@ -327,25 +358,135 @@ void DataDisplayViewController::selectionChanged(SvCheck state, unsigned resultT
     recomputeTitle();
 }
 
+void DataDisplayViewController::selectionChanged(SvCheck state, SvCategoryViewController *view)
+{
+    for (const Row &row : rows_) {
+        if (row.view && row.view == view) {
+            selectionChanged(state, row.info.resultType);
+            return;
+        }
+    }
+}
+
 void DataDisplayViewController::currentRowChanged(int index)
 {
     if (index < 0)
         return;
-    const Row &row = rows_[index];
-    categoryPane_->setText(row.info.isTitle ? QString() : row.cell->text(0));
+    flushPending();
+    showCategory(index);
     if (buttons_.phase() == SvScanButtons::Phase::Ended)
         progressArea_->hide();
     refreshIcons();
 }
 
+void DataDisplayViewController::showCategory(int index)
+{
+    const Row &row = rows_[index];
+    if (!row.view) {
+        categoryPane_->setText(row.info.isTitle ? QString() : row.cell->text(0));
+        rightPane_->setCurrentWidget(categoryPane_);
+        return;
+    }
+    if (rightPane_->currentWidget() == row.view)
+        return;
+    row.view->languageChanged();
+    if (isScanEnd())
+        row.view->scanOver();
+    rightPane_->setCurrentWidget(row.view);
+}
+
+const DataDisplayViewController::Row *DataDisplayViewController::rowOf(unsigned resultType) const
+{
+    for (const Row &row : rows_) {
+        if (!row.info.isTitle && row.info.resultType == resultType)
+            return &row;
+    }
+    return nullptr;
+}
+
+SvCategoryViewController *DataDisplayViewController::categoryView(unsigned resultType) const
+{
+    const Row *row = rowOf(resultType);
+    return row ? row->view : nullptr;
+}
+
+std::vector<SvDataItemPtr> DataDisplayViewController::selectedItemsOf(unsigned resultType)
+{
+    flushPending();
+    SvCategoryViewController *view = categoryView(resultType);
+    return view ? view->selectedItems() : std::vector<SvDataItemPtr>();
+}
+
+void DataDisplayViewController::receiveItem(int index, const SvDataItemPtr &item)
+{
+    Row &row = rows_[index];
+    row.items.push_back(item);
+    if (row.view || !row.viewless) {
+        row.pending.push_back(item);
+        if (!feedTimer_->isActive())
+            feedTimer_->start();
+    }
+}
+
+bool DataDisplayViewController::makeView(Row &row)
+{
+    row.view = SvCategoryViews::create(row.info.resultType);
+    if (!row.view) {
+        row.viewless = true;
+        row.pending.clear();
+        return false;
+    }
+    row.view->setCategoryDelegate(this);
+    rightPane_->addWidget(row.view);
+    if (outline_->currentItem() == row.cell)
+        showCategory(indexOf(row.cell));
+    return true;
+}
+
+void DataDisplayViewController::flushPending()
+{
+    feedTimer_->stop();
+    for (Row &row : rows_) {
+        if (!row.pending.empty() && !row.view)
+            makeView(row);
+    }
+    feedPending();
+}
+
+void DataDisplayViewController::feedPending()
+{
+    for (Row &row : rows_) {
+        if (row.pending.empty() || !row.view)
+            continue;
+        std::vector<SvDataItemPtr> batch;
+        batch.swap(row.pending);
+        row.view->appendItems(batch);
+        row.view->updateData();
+    }
+}
+
+void DataDisplayViewController::feedTick()
+{
+    /* Making a view takes a while: one a tick keeps the window answering
+     * when several categories begin at once. */
+    bool madeOne = false;
+    for (Row &row : rows_) {
+        if (row.pending.empty() || row.view)
+            continue;
+        if (madeOne) {
+            feedTimer_->start();
+            break;
+        }
+        madeOne = makeView(row);
+    }
+    feedPending();
+}
+
 const std::vector<SvDataItemPtr> &DataDisplayViewController::itemsOf(unsigned resultType) const
 {
     static const std::vector<SvDataItemPtr> none;
-    for (const Row &row : rows_) {
-        if (!row.info.isTitle && row.info.resultType == resultType)
-            return row.items;
-    }
-    return none;
+    const Row *row = rowOf(resultType);
+    return row ? row->items : none;
 }
 
 void DataDisplayViewController::onBegin()
@@ -378,14 +519,14 @@ void DataDisplayViewController::onReceive(unsigned type, const SvDataItemPtr &it
         Row &row = rows_[i];
         if (row.info.resultType != type)
             continue;
-        row.items.push_back(item);
+        receiveItem(i, item);
         ++row.info.count;
         refreshRow(i);
         if (row.info.count == 1) {
             recomputeTitle(); /* a row with items takes part in the title box */
             refreshIcons();
         }
-        if (outline_->currentItem() == row.cell)
+        if (outline_->currentItem() == row.cell && !row.view)
             categoryPane_->setText(row.cell->text(0));
         return;
     }
@@ -393,12 +534,15 @@ void DataDisplayViewController::onReceive(unsigned type, const SvDataItemPtr &it
 
 void DataDisplayViewController::onEnd()
 {
+    flushPending();
     buttons_.end();
     if (registeredForDots_) {
         SvDotsDoing::removeDelegate(this);
         registeredForDots_ = false;
     }
     recomputeTitle();
+    if (auto *shown = qobject_cast<SvCategoryViewController *>(rightPane_->currentWidget()))
+        shown->scanOver();
 }
 
 void DataDisplayViewController::pauseClicked()
@@ -476,4 +620,6 @@ void DataDisplayViewController::languageChanged()
         refreshRow(i);
     refreshButtons();
     showPhone();
+    if (auto *shown = qobject_cast<SvCategoryViewController *>(rightPane_->currentWidget()))
+        shown->languageChanged();
 }

@@ -14,6 +14,7 @@
 
 #include "SvResultsLogic.h"
 #include "SvViewController.h"
+#include "views/SvCategoryViewController.h"
 #include "platform/SvDotsDoing.h"
 #include "results/SvDataItem.h"
 #include "scan/SvDataParse.h"
@@ -21,6 +22,8 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -33,7 +36,7 @@ struct SvScanControl {
     std::function<void()> stop = &SvDataParse::stopParse;
 };
 
-class DataDisplayViewController : public SvViewController, public SvDotsReceiver {
+class DataDisplayViewController : public SvViewController, public SvDotsReceiver, public SvCategoryViewDelegate {
     Q_OBJECT
 public:
     explicit DataDisplayViewController(QWidget *parent = nullptr);
@@ -52,9 +55,16 @@ public:
 
     /* A category's view reports its selection (all, none, some). */
     void selectionChanged(SvCheck state, unsigned resultType);
+    void selectionChanged(SvCheck state, SvCategoryViewController *view) override;
 
     /* The items received for a result type, in order of arrival. */
     const std::vector<SvDataItemPtr> &itemsOf(unsigned resultType) const;
+    /* What the export saves of a result type: the ticked items of its
+     * view; none for a category without a view. */
+    std::vector<SvDataItemPtr> selectedItemsOf(unsigned resultType);
+    /* The view of a result type; null until its first item arrives, and
+     * for categories shown without one. */
+    SvCategoryViewController *categoryView(unsigned resultType) const;
     bool isScanEnd() const { return buttons_.phase() == SvScanButtons::Phase::Ended; }
     bool isScanning() const { return buttons_.isScanning(); }
 
@@ -75,6 +85,11 @@ private:
         SvCheck check = SvCheckOff;
         std::vector<SvDataItemPtr> items;
         QTreeWidgetItem *cell = nullptr;
+        SvCategoryViewController *view = nullptr;
+        /* Received, not yet handed to the view (they go in batches). */
+        std::vector<SvDataItemPtr> pending;
+        /* The category is shown without a view. */
+        bool viewless = false;
     };
 
     void buildOutline();
@@ -89,6 +104,18 @@ private:
     void stopClicked();
     void showPhone();
     int indexOf(QTreeWidgetItem *cell) const;
+    const Row *rowOf(unsigned resultType) const;
+    void receiveItem(int index, const SvDataItemPtr &item);
+    /* Makes every missing view and hands every received item to it. */
+    void flushPending();
+    /* The batch timer: at most one new view, then the items. */
+    void feedTick();
+    void feedPending();
+    /* False when the category has no view. */
+    bool makeView(Row &row);
+    void showCategory(int index);
+    /* The row's view takes the row's check box (on: all, off: none). */
+    void applyCheckToView(int index);
 
     unsigned flags_ = 0;
     std::vector<Row> rows_;
@@ -102,7 +129,9 @@ private:
     bool showsPlay_ = false;
 
     QTreeWidget *outline_;
+    QStackedWidget *rightPane_;
     QLabel *categoryPane_;
+    QTimer *feedTimer_;
     QWidget *progressArea_;
     QProgressBar *progressBar_;
     QLabel *scanningLabel_;

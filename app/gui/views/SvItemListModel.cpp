@@ -5,12 +5,7 @@
 #include <algorithm>
 
 #include "platform/SvCommon.h"
-
-namespace {
-
-const QColor kDeletedText(0xEC, 0x66, 0x48);
-
-} // namespace
+#include "views/SvViewLook.h"
 
 SvItemListModel::SvItemListModel(std::vector<SvItemColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), columns_(std::move(columns))
@@ -104,7 +99,7 @@ QVariant SvItemListModel::data(const QModelIndex &index, int role) const
             return {};
         return entry->isSelected() ? Qt::Checked : Qt::Unchecked;
     case Qt::ForegroundRole:
-        return entry->isDeleted() ? QVariant(kDeletedText) : QVariant();
+        return entry->isDeleted() ? QVariant(SvViewLook::kDeletedText) : QVariant();
     case ItemRole:
         return QVariant::fromValue(entry);
     case DeletedRole:

@@ -1,0 +1,30 @@
+#include "SvCategoryViews.h"
+
+#include "results/SvResultTypes.h"
+#include "views/AudioViewController.h"
+#include "views/CallHistoryViewController.h"
+#include "views/ContactsViewController.h"
+#include "views/MessagesViewController.h"
+
+namespace SvCategoryViews {
+
+SvCategoryViewController *create(unsigned resultType, QWidget *parent)
+{
+    switch (resultType) {
+    case SvResultContact:
+        return new ContactsViewController(parent);
+    case SvResultCall:
+        return new CallHistoryViewController(parent);
+    case SvResultMessages:
+    case SvResultWhatsApp:
+        return new MessagesViewController(resultType, parent);
+    case SvResultAudio:
+        return new AudioViewController(parent);
+    case SvResultDocument:
+        return new DocumentViewController(parent);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace SvCategoryViews
