@@ -1,21 +1,21 @@
 #include "grids/SvGridItemDelegate.h"
 
-#include <QFileInfo>
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "SvImages.h"
 #include "SvStyle.h"
 #include "platform/SvCommon.h"
+#include "views/SvViewLook.h"
 
 namespace {
 
 const QColor kBorderExisting(0xE6, 0xE6, 0xE6);
 const QColor kBorderDeleted(0xF5, 0xBE, 0xB1);
-const QColor kTextDeleted(0xEC, 0x66, 0x48);
 const QColor kCheckFrame(0x8F, 0x8F, 0x8F);
 const QColor kSelectedBackground(0xEA, 0xF5, 0xDF);
 /* Black at an eighth of full opacity. */
@@ -137,7 +137,7 @@ void SvGridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QFont font = option.font;
     font.setPixelSize(12);
     painter->setFont(font);
-    painter->setPen(deleted ? kTextDeleted : option.palette.text().color());
+    painter->setPen(deleted ? SvViewLook::kDeletedText : option.palette.text().color());
     const QString name = QFontMetrics(font).elidedText(SvGridCell::caption(*item), Qt::ElideMiddle,
                                                        captionRect.width() - 4);
     painter->drawText(captionRect, Qt::AlignHCenter | Qt::AlignVCenter, name);
@@ -164,10 +164,10 @@ void SvGridItemDelegate::drawStrip(QPainter *painter, const QRect &rect, const Q
 
 void SvGridItemDelegate::drawCheck(QPainter *painter, const QRect &rect, bool checked, bool deleted) const
 {
-    const QColor accent = deleted ? kTextDeleted : SvStyle::kHighlightGreen;
+    const QColor accent = deleted ? SvViewLook::kDeletedText : SvStyle::kHighlightGreen;
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(QPen(checked ? accent : (deleted ? kTextDeleted : kCheckFrame), 1));
+    painter->setPen(QPen(checked ? accent : (deleted ? SvViewLook::kDeletedText : kCheckFrame), 1));
     painter->setBrush(checked ? accent : QColor(255, 255, 255, 0xE0));
     painter->drawRoundedRect(box, 3, 3);
     if (checked) {

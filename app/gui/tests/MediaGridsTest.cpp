@@ -4,6 +4,8 @@
 // away while its thumbnails are being made.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -19,7 +21,9 @@
 #include "grids/SvGridItemDelegate.h"
 #include "grids/SvGridView.h"
 #include "grids/VideoViewController.h"
+#include "results/SvResultTypes.h"
 #include "results/SvThumbnailer.h"
+#include "screens/DataDisplayViewController.h"
 
 Q_DECLARE_METATYPE(SvCheck)
 
@@ -313,6 +317,50 @@ private Q_SLOTS:
         QCOMPARE(thumbnailer->asked(), expected);
         QVERIFY(!std::dynamic_pointer_cast<SvMediaItem>(items[250])->thumbProcessed());
         QCoreApplication::sendPostedEvents();
+    }
+
+    /* The results screen makes a grid for photos, videos and attachments
+     * on their first item; the outline's box and the grid's ticks reach
+     * each other. */
+    void resultsScreenHostsTheGrids()
+    {
+        DataDisplayViewController screen;
+        screen.setScanControl({[] {}, [] {}, [] {}});
+        screen.initLeftListWithFlags(SvScanGallery | SvScanVideos | SvScanWhatsApp);
+        screen.resize(1000, 650);
+        screen.show();
+        screen.onBegin();
+        for (int i = 0; i < 6; ++i)
+            screen.onReceive(SvResultPhoto, photo(QStringLiteral("/sdcard/DCIM/p%1.jpg").arg(i), i < 2), 0.1f, -1);
+        screen.onReceive(SvResultVideo, video(1), 0.1f, -1);
+        screen.onReceive(SvResultWhatsAppMedia, attachment(SvMediaInfo::Image, false, QStringLiteral("a.jpg")), 0.1f,
+                         -1);
+        QTRY_VERIFY(screen.categoryView(SvResultPhoto) && screen.categoryView(SvResultVideo) &&
+                    screen.categoryView(SvResultWhatsAppMedia));
+        QCOMPARE(screen.categoryView(SvResultPhoto)->objectName(), QStringLiteral("GalleryView"));
+        QCOMPARE(screen.categoryView(SvResultVideo)->objectName(), QStringLiteral("VideoView"));
+        QCOMPARE(screen.categoryView(SvResultWhatsAppMedia)->objectName(), QStringLiteral("MediaView"));
+        auto *gallery = static_cast<GalleryViewController *>(screen.categoryView(SvResultPhoto));
+        QTRY_COMPARE(gallery->list()->rowCount(), 6);
+
+        auto *outline = screen.findChild<QTreeWidget *>(QStringLiteral("outline"));
+        QTreeWidgetItem *galleryRow = nullptr;
+        for (int i = 1; i < outline->topLevelItemCount(); ++i) {
+            if (outline->topLevelItem(i)->text(0).contains(QStringLiteral("6")))
+                galleryRow = outline->topLevelItem(i);
+        }
+        QVERIFY(galleryRow);
+        outline->setCurrentItem(galleryRow);
+        QVERIFY(gallery->isVisible());
+        SvGridView *grid = gallery->grid();
+        QCoreApplication::processEvents();
+
+        galleryRow->setCheckState(0, Qt::Checked);
+        QCOMPARE(screen.selectedItemsOf(SvResultPhoto).size(), size_t(6));
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 6);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->checkRect(grid->model()->index(0, 0)).center());
+        QCOMPARE(screen.selectedItemsOf(SvResultPhoto).size(), size_t(5));
+        QCOMPARE(galleryRow->checkState(0), Qt::PartiallyChecked);
     }
 
     void gridGoingAwayDuringThumbnails()
