@@ -13,6 +13,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,9 @@
 #include "SvGuiStart.h"
 #include "SvMessageBox.h"
 #include "SvUrlOpener.h"
+#include "SvResultsLogic.h"
 #include "platform/SvCommon.h"
+#include "results/SvResultTypes.h"
 #include "scan/SvDataParse.h"
 #include "screens/DataDisplayViewController.h"
 #include "screens/EnableUsbDebuggingViewController.h"
@@ -167,6 +170,19 @@ int main(int argc, char **argv)
         return 1;
     }
     tour.save(&window, QStringLiteral("results-ended"));
+    /* The media grids, once the cells on screen have their thumbnails. */
+    auto *outline = results->findChild<QTreeWidget *>(QStringLiteral("outline"));
+    const std::vector<SvOutlineRow> rows = SvResultsLogic::rowsForMask(results->flags());
+    for (const auto &[type, name] : {std::pair{SvResultPhoto, "gallery"}, std::pair{SvResultVideo, "videos"},
+                                     std::pair{SvResultWhatsAppMedia, "whatsapp-attachments"}}) {
+        for (int i = 0; i < int(rows.size()) && outline; ++i) {
+            if (rows[size_t(i)].isTitle || rows[size_t(i)].resultType != unsigned(type) || !results->categoryView(type))
+                continue;
+            outline->setCurrentItem(outline->topLevelItem(i));
+            settle(2500);
+            tour.save(&window, QString::fromLatin1(name));
+        }
+    }
     tour.modal(QStringLiteral("back-question"), [&window] { window.dataDisplayBtnBackClicked(); });
     tour.modal(QStringLiteral("disconnected-question"), [] {
         SvMessageBox::questionMessage(SvTr("The device has been disconnected. Please re-connected device and scan "
