@@ -1,13 +1,15 @@
-// Results screen under a large scan (not run by ctest): 200,000 items
-// handed to the screen one at a time from a worker thread, each waiting
-// until the main thread has taken it, as the scan does. Prints the longest
-// gap of a timer that should fire every 10 ms and the time until the last
-// item is shown.
+// Results screen under a large scan (not run by ctest): 200,000 items of
+// every kind, with names in no particular order, handed to the screen one
+// at a time from a worker thread, each waiting until the main thread has
+// taken it, as the scan does; the contacts table is on screen meanwhile.
+// Prints the longest gap of a timer that should fire every 10 ms and the
+// time until the last item is shown.
 //
 //   build/stage/bin/results_feed_bench [ITEMS]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,8 +17,51 @@
 
 #include "SvGuiStart.h"
 #include "platform/SvDispatch.h"
+#include "results/SvMediaItem.h"
 #include "results/SvResultTypes.h"
 #include "screens/DataDisplayViewController.h"
+
+namespace {
+
+/* An item of the kind a result type delivers, named after a scrambled i. */
+SvDataItemPtr itemOfType(unsigned type, int i)
+{
+    const QString name = QStringLiteral("Name %1").arg((i * 7919) % 100003);
+    switch (type) {
+    case SvResultContact: {
+        auto contact = std::make_shared<ContactInfo>();
+        contact->setName(name);
+        contact->setPhoneNumber(QStringList{QString::number(1700000 + i)});
+        return contact;
+    }
+    case SvResultCall: {
+        auto call = std::make_shared<CallHistoryInfo>();
+        call->setName(name);
+        call->setPhone(QString::number(1700000 + i));
+        return call;
+    }
+    case SvResultMessages:
+    case SvResultWhatsApp: {
+        auto conversation = std::make_shared<MessagesInfo>();
+        conversation->setToPhoneNumber(name);
+        auto message = std::make_shared<MessageInfo>();
+        message->setContent(QStringLiteral("message %1").arg(i));
+        conversation->setMessages({message});
+        return conversation;
+    }
+    case SvResultAudio:
+    case SvResultDocument: {
+        auto file = type == SvResultAudio ? std::make_shared<AudioInfo>() : std::make_shared<DocumentInfo>();
+        file->setName(name);
+        file->setFormat(QStringLiteral("MP3"));
+        return file;
+    }
+    default:
+        return std::make_shared<SvMediaInfo>();
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -50,9 +95,16 @@ int main(int argc, char **argv)
         SvDispatch::mainSync([&] { feed->onBegin(); });
         for (int i = 0; i < total; ++i) {
             const unsigned type = 1 + unsigned(i % 9);
-            auto item = std::make_shared<SvDataItem>();
+            auto item = itemOfType(type, i);
+            item->setIsDeleted(i % 20 == 0);
             const float progress = 0.05f + 0.9f * float(i) / float(total);
             SvDispatch::mainSync([&] { feed->onReceive(type, item, progress, total - i); });
+            if (i == 0) {
+                SvDispatch::mainSync([&] {
+                    auto *outline = screen.findChild<QTreeWidget *>(QStringLiteral("outline"));
+                    outline->setCurrentItem(outline->topLevelItem(1)); /* the contacts */
+                });
+            }
         }
         SvDispatch::mainSync([&] {
             feed->onEnd();
