@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "StallMeter.h"
 #include "SvGuiStart.h"
 #include "grids/GalleryViewController.h"
 #include "grids/SvGridView.h"
@@ -31,38 +32,6 @@ namespace {
 /* Distinct thumbnail files the photos take in turn: more than the grid
  * keeps decoded, so scrolling reads files as it would after a real scan. */
 constexpr int kThumbnailFiles = 2000;
-
-class StallMeter {
-public:
-    StallMeter()
-    {
-        ticker_.setInterval(10);
-        QObject::connect(&ticker_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start()
-    {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        ticker_.start();
-    }
-    qint64 stop()
-    {
-        ticker_.stop();
-        return longest_;
-    }
-    qint64 elapsed() const { return clock_.elapsed(); }
-
-private:
-    QTimer ticker_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 /* Scrolls one page every 16 ms to the end, then back to the top; quits
  * the event loop when done. Returns the number of steps. */
