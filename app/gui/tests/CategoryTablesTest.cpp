@@ -4,6 +4,7 @@
 // conversation thread as bubbles, language changes; and the results
 // screen making, showing and feeding the views and tying their selection
 // to its outline.
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -276,6 +277,7 @@ private Q_SLOTS:
     void conversationThreadAsBubbles()
     {
         auto view = shown(std::make_unique<MessagesViewController>(SvResultWhatsApp));
+        QAbstractItemModelTester threadTester(view->threadModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         view->appendItems({conversation("Zoe", false, {{"hi", false}, {"hello there", true}, {"bye", false}}),
                            conversation("Max", true, {{"gone", true}})});
         view->updateData();

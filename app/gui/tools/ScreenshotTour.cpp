@@ -21,13 +21,14 @@
 #include "MainWindowController.h"
 #include "SvGuiStart.h"
 #include "SvMessageBox.h"
-#include "SvUrlOpener.h"
 #include "SvResultsLogic.h"
+#include "SvUrlOpener.h"
 #include "platform/SvCommon.h"
-#include "results/SvResultTypes.h"
 #include "scan/SvDataParse.h"
 #include "screens/DataDisplayViewController.h"
 #include "screens/EnableUsbDebuggingViewController.h"
+#include "results/SvResultTypes.h"
+#include "views/MessagesViewController.h"
 
 namespace {
 
@@ -170,19 +171,44 @@ int main(int argc, char **argv)
         return 1;
     }
     tour.save(&window, QStringLiteral("results-ended"));
-    /* The media grids, once the cells on screen have their thumbnails. */
-    auto *outline = results->findChild<QTreeWidget *>(QStringLiteral("outline"));
-    const std::vector<SvOutlineRow> rows = SvResultsLogic::rowsForMask(results->flags());
-    for (const auto &[type, name] : {std::pair{SvResultPhoto, "gallery"}, std::pair{SvResultVideo, "videos"},
-                                     std::pair{SvResultWhatsAppMedia, "whatsapp-attachments"}}) {
-        for (int i = 0; i < int(rows.size()) && outline; ++i) {
-            if (rows[size_t(i)].isTitle || rows[size_t(i)].resultType != unsigned(type) || !results->categoryView(type))
-                continue;
-            outline->setCurrentItem(outline->topLevelItem(i));
-            settle(2500);
-            tour.save(&window, QString::fromLatin1(name));
+    /* Category tables, each made current through the outline. */
+    const auto category = [&](unsigned type, const QString &name, const std::function<void()> &prepare = {}) {
+        auto *outline = results->findChild<QTreeWidget *>(QStringLiteral("outline"));
+        const int row = SvResultsLogic::rowOfResultType(SvResultsLogic::rowsForMask(0xFF), type);
+        if (!outline || row < 0 || !results->categoryView(type)) {
+            QTextStream(stdout) << "no items for " << name << Qt::endl;
+            return;
         }
-    }
+        outline->setCurrentItem(outline->topLevelItem(row));
+        if (prepare)
+            prepare();
+        tour.save(&window, name);
+    };
+    category(SvResultContact, QStringLiteral("results-contacts"));
+    category(SvResultCall, QStringLiteral("results-call-history"));
+    category(SvResultMessages, QStringLiteral("results-conversation"), [results] {
+        /* The longest of the first conversations shows the most bubbles. */
+        auto *view = qobject_cast<MessagesViewController *>(results->categoryView(SvResultMessages));
+        int best = 0;
+        qsizetype most = -1;
+        for (int row = 0; view && row < std::min(view->visible()->rowCount(), 40); ++row) {
+            auto *conversation = dynamic_cast<const MessagesInfo *>(view->visible()->itemAt(row).get());
+            if (conversation && conversation->messageCount() > most) {
+                most = conversation->messageCount();
+                best = row;
+            }
+        }
+        if (view)
+            view->setCurrentRow(best);
+    });
+    category(SvResultWhatsApp, QStringLiteral("results-whatsapp"));
+    /* The media grids, once the cells on screen have their thumbnails. */
+    const auto thumbnails = [] { settle(2500); };
+    category(SvResultWhatsAppMedia, QStringLiteral("results-whatsapp-attachments"), thumbnails);
+    category(SvResultPhoto, QStringLiteral("results-gallery"), thumbnails);
+    category(SvResultVideo, QStringLiteral("results-videos"), thumbnails);
+    category(SvResultAudio, QStringLiteral("results-audio"));
+    category(SvResultDocument, QStringLiteral("results-documents"));
     tour.modal(QStringLiteral("back-question"), [&window] { window.dataDisplayBtnBackClicked(); });
     tour.modal(QStringLiteral("disconnected-question"), [] {
         SvMessageBox::questionMessage(SvTr("The device has been disconnected. Please re-connected device and scan "

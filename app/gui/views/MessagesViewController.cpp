@@ -66,8 +66,11 @@ public:
         const QString date = first ? first->dateString() : QString();
         const int dateWidth = cell.fontMetrics.horizontalAdvance(date);
 
+        /* On the highlight of the current row the usual colours do not read. */
+        const bool current = cell.state & QStyle::State_Selected;
+        const QColor onHighlight = cell.palette.color(QPalette::HighlightedText);
         painter->save();
-        painter->setPen(deleted ? SvViewLook::kDeletedText : SvViewLook::kDetailText);
+        painter->setPen(current ? onHighlight : deleted ? SvViewLook::kDeletedText : SvViewLook::kDetailText);
         QFont bold = cell.font;
         bold.setBold(true);
         painter->setFont(bold);
@@ -75,7 +78,7 @@ public:
                           QFontMetrics(bold).elidedText(caption, Qt::ElideRight, top.width() - dateWidth - 8));
         painter->setFont(cell.font);
         painter->drawText(top, Qt::AlignRight | Qt::AlignVCenter, date);
-        painter->setPen(deleted ? SvViewLook::kDeletedText : SvViewLook::kMessagePreview);
+        painter->setPen(current ? onHighlight : deleted ? SvViewLook::kDeletedText : SvViewLook::kMessagePreview);
         const QString preview = first ? first->content().simplified() : QString();
         painter->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
                           cell.fontMetrics.elidedText(preview, Qt::ElideRight, bottom.width()));

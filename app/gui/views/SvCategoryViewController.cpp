@@ -28,6 +28,7 @@ SvCategoryViewController::SvCategoryViewController(unsigned resultType, std::vec
     searchField_ = new QLineEdit(filterBar_);
     searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setClearButtonEnabled(true);
+    searchField_->setMinimumWidth(130);
     searchField_->setMaximumWidth(260);
     auto *search = searchField_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                            QLineEdit::TrailingPosition);

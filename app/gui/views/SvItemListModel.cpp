@@ -21,10 +21,6 @@ void SvItemListModel::append(const std::vector<SvDataItemPtr> &items)
         return;
     const int first = int(items_.size());
     beginInsertRows({}, first, first + int(added) - 1);
-    /* Grown by the vector's own doubling: an exact reserve on every
-     * one-item append would copy the whole list each time. */
-    if (items_.capacity() < items_.size() + size_t(added))
-        items_.reserve(std::max(items_.size() + size_t(added), items_.capacity() * 2));
     for (const SvDataItemPtr &item : items) {
         if (!item)
             continue;

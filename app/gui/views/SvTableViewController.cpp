@@ -76,6 +76,7 @@ void SvTableViewController::updateData()
     }
     SvCategoryViewController::updateData();
     updateCheckBoxState();
+    table_->viewport()->update(); /* cells with translated texts */
 }
 
 int SvTableViewController::currentRow() const
