@@ -33,32 +33,43 @@ namespace {
  * keeps decoded, so scrolling reads files as it would after a real scan. */
 constexpr int kThumbnailFiles = 2000;
 
+struct Scroll {
+    int steps = 0;
+    /* The longest single step: moving and drawing a screenful at once. */
+    qint64 longestStepNs = 0;
+};
+
 /* Scrolls one page every 16 ms to the end, then back to the top; quits
- * the event loop when done. Returns the number of steps. */
-int scrollThrough(SvGridView *grid)
+ * the event loop when done. */
+Scroll scrollThrough(SvGridView *grid)
 {
     QScrollBar *bar = grid->verticalScrollBar();
     const int page = std::max(1, grid->viewport()->height());
-    int steps = 0;
+    Scroll result;
     bool down = true;
+    QElapsedTimer step;
     QTimer stepper;
     stepper.setInterval(16);
     QObject::connect(&stepper, &QTimer::timeout, [&] {
-        ++steps;
+        ++result.steps;
+        step.start();
         if (down) {
             bar->setValue(bar->value() + page);
             down = bar->value() < bar->maximum();
         } else {
             bar->setValue(bar->value() - page * 4);
-            if (bar->value() == bar->minimum()) {
-                stepper.stop();
-                QCoreApplication::quit();
-            }
+        }
+        /* Drawn whether or not the platform shows the window. */
+        grid->viewport()->grab();
+        result.longestStepNs = std::max(result.longestStepNs, step.nsecsElapsed());
+        if (!down && bar->value() == bar->minimum()) {
+            stepper.stop();
+            QCoreApplication::quit();
         }
     });
     stepper.start();
     QCoreApplication::exec();
-    return steps;
+    return result;
 }
 
 class SlowVideoThumbnailer : public SvThumbnailer {
@@ -133,15 +144,17 @@ int main(int argc, char **argv)
         const qint64 fillStall = meter.stop();
 
         meter.start();
-        const int steps = scrollThrough(gallery.grid());
+        const Scroll scroll = scrollThrough(gallery.grid());
         const qint64 scrollTime = meter.elapsed();
         const qint64 scrollStall = meter.stop();
         std::printf("gallery: %d photos filled in %lld ms, longest main-thread stall %lld ms\n", total,
                     static_cast<long long>(lastShown), static_cast<long long>(fillStall));
         std::printf("gallery: taking the items cost the main thread %.1f ms in all, %.2f ms at most for one\n",
                     double(workNs) / 1e6, double(longestNs) / 1e6);
-        std::printf("gallery: %d scroll steps in %lld ms, longest main-thread stall %lld ms\n", steps,
-                    static_cast<long long>(scrollTime), static_cast<long long>(scrollStall));
+        std::printf("gallery: %d scroll steps in %lld ms, longest main-thread stall %lld ms, "
+                    "longest step (scroll and draw a screenful) %.1f ms\n",
+                    scroll.steps, static_cast<long long>(scrollTime), static_cast<long long>(scrollStall),
+                    double(scroll.longestStepNs) / 1e6);
     }
 
     {
@@ -159,14 +172,14 @@ int main(int argc, char **argv)
         videos.updateData();
         videos.show();
         meter.start();
-        const int steps = scrollThrough(videos.grid());
+        const Scroll scroll = scrollThrough(videos.grid());
         const qint64 scrollTime = meter.elapsed();
         const qint64 scrollStall = meter.stop();
         videos.runner()->waitUntilIdle();
         std::printf("videos: %d scroll steps in %lld ms, longest main-thread stall %lld ms, "
-                    "%d of %d thumbnails made\n",
-                    steps, static_cast<long long>(scrollTime), static_cast<long long>(scrollStall),
-                    thumbnailer->made.load(), total);
+                    "longest step %.1f ms, %d of %d thumbnails made\n",
+                    scroll.steps, static_cast<long long>(scrollTime), static_cast<long long>(scrollStall),
+                    double(scroll.longestStepNs) / 1e6, thumbnailer->made.load(), total);
     }
     SvThumbnailer::setCurrent(nullptr);
     return 0;
