@@ -3,10 +3,15 @@
 // at a time from a worker thread, each waiting until the main thread has
 // taken it, as the scan does; the contacts table is on screen meanwhile.
 // Prints the longest gap of a timer that should fire every 10 ms and the
-// time until the last item is shown.
+// time until the last item is shown; then times what the user does with
+// one table holding all the items as contacts (select all, sort, filter
+// and search, the header check box).
 //
 //   build/stage/bin/results_feed_bench [ITEMS]
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -20,6 +25,8 @@
 #include "results/SvMediaItem.h"
 #include "results/SvResultTypes.h"
 #include "screens/DataDisplayViewController.h"
+#include "views/ContactsViewController.h"
+#include "views/SvViewRules.h"
 
 namespace {
 
@@ -106,5 +113,40 @@ int main(int argc, char **argv)
     producer.join();
     std::printf("items: %d\nlast item shown after: %lld ms\nlongest main-thread stall (10 ms timer): %lld ms\n",
                 total, static_cast<long long>(lastShown), static_cast<long long>(meter.stop()));
+    std::fflush(stdout);
+
+    ContactsViewController contacts;
+    contacts.resize(900, 600);
+    contacts.show();
+    contacts.scanOver();
+    const auto timed = [](const char *what, const std::function<void()> &action) {
+        QElapsedTimer watch;
+        watch.start();
+        action();
+        QApplication::processEvents();
+        std::printf("%s: %lld ms\n", what, static_cast<long long>(watch.elapsed()));
+        std::fflush(stdout);
+    };
+    timed("one table, all items as contacts in batches of 500", [&] {
+        std::vector<SvDataItemPtr> batch;
+        for (int i = 0; i < total; ++i) {
+            batch.push_back(itemOfType(SvResultContact, i));
+            batch.back()->setIsDeleted(i % 20 == 0);
+            if (batch.size() == 500 || i + 1 == total) {
+                contacts.appendItems(batch);
+                contacts.updateData();
+                batch.clear();
+            }
+        }
+    });
+    timed("select all", [&] { contacts.selectOrUnselectAll(true); });
+    timed("sort by name, descending", [&] { contacts.sortByColumn(0, false); });
+    timed("only deleted, searching \"name 1\"", [&] {
+        contacts.findChild<QComboBox *>(QStringLiteral("filterBox"))->setCurrentIndex(SvViewRules::OnlyDeleted);
+        contacts.findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QStringLiteral("name 1"));
+        contacts.doTextFilter();
+    });
+    timed("header check box over the visible rows", [&] { contacts.checkBoxClicked(false); });
+    timed("default order again", [&] { contacts.updateData(); });
     return 0;
 }

@@ -159,12 +159,16 @@ private Q_SLOTS:
         QCOMPARE(column(table), (QStringList{"Anna Berg", "Bert", "Carl", "Dora", "anna Ek"}));
         QCOMPARE(column(table, 1), (QStringList{"0170 111", "0301", "", "anna", ""}));
 
+        view->setCurrentRow(2); /* Carl */
         filter->setFocus();
         QTest::keyClick(filter, Qt::Key_Down);
         QCOMPARE(filter->currentIndex(), 1);
         QCOMPARE(column(table), (QStringList{"Anna Berg", "Bert", "Carl"}));
+        QCOMPARE(view->currentRow(), 2);
         search(view.get(), QStringLiteral("anna"));
         QCOMPARE(column(table), (QStringList{"Anna Berg", "Bert"}));
+        QCOMPARE(view->currentRow(), 0);
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("contactDetailTitle"))->text(), QStringLiteral("Anna Berg"));
         QVERIFY(table->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>() == SvViewLook::kDeletedText);
 
         /* The clear button brings everything back under the filter. */

@@ -65,6 +65,7 @@ ContactsViewController::ContactsViewController(QWidget *parent)
 {
     setObjectName(QStringLiteral("ContactsView"));
     visible()->setSearchRule(contactMatches);
+    setKeepsCurrentRow(true);
     table()->setIconSize(QSize(20, 20));
     table()->setColumnWidth(0, 220);
 
@@ -95,20 +96,6 @@ ContactsViewController::ContactsViewController(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);
-}
-
-void ContactsViewController::updateData()
-{
-    SvTableViewController::updateData();
-    if (currentRow() < 0 && isVisible() && visible()->rowCount() > 0)
-        setCurrentRow(0);
-}
-
-void ContactsViewController::showEvent(QShowEvent *event)
-{
-    SvTableViewController::showEvent(event);
-    if (currentRow() < 0 && visible()->rowCount() > 0)
-        setCurrentRow(0);
 }
 
 void ContactsViewController::currentItemChanged(const SvDataItemPtr &item)

@@ -17,14 +17,12 @@ class ContactsViewController : public SvTableViewController {
 public:
     explicit ContactsViewController(QWidget *parent = nullptr);
 
-    void updateData() override;
     /* The detail entries of the contact shown. */
     const QList<ContactDetailItem> &detailItems() const { return detail_; }
 
 protected:
     void currentItemChanged(const SvDataItemPtr &item) override;
     void relabel() override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void showDetail(const SvDataItemPtr &item);

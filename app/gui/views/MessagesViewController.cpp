@@ -105,6 +105,7 @@ MessagesViewController::MessagesViewController(unsigned resultType, QWidget *par
 {
     setObjectName(QStringLiteral("MessagesView"));
     visible()->setSearchRule(conversationMatches);
+    setKeepsCurrentRow(true);
     table()->setItemDelegate(new ConversationDelegate(table()));
     table()->setIconSize(QSize(32, 32));
     table()->verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -156,19 +157,10 @@ MessagesViewController::MessagesViewController(unsigned resultType, QWidget *par
 void MessagesViewController::updateData()
 {
     SvTableViewController::updateData();
-    if (currentRow() < 0 && isVisible() && visible()->rowCount() > 0)
-        setCurrentRow(0);
     /* The scan adds messages to conversations it has delivered. */
     auto *conversation = shown_ ? conversationOf(*shown_) : nullptr;
     if (conversation && conversation->messageCount() != threadModel_->shownCount())
         showConversation(shown_, true);
-}
-
-void MessagesViewController::showEvent(QShowEvent *event)
-{
-    SvTableViewController::showEvent(event);
-    if (currentRow() < 0 && visible()->rowCount() > 0)
-        setCurrentRow(0);
 }
 
 void MessagesViewController::currentItemChanged(const SvDataItemPtr &item)

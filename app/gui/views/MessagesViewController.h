@@ -25,7 +25,6 @@ public:
 protected:
     void currentItemChanged(const SvDataItemPtr &item) override;
     void relabel() override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void showConversation(const SvDataItemPtr &item, bool evenIfShown);

@@ -41,6 +41,20 @@ SvTableViewController::SvTableViewController(unsigned resultType, std::vector<Sv
     connect(list(), &SvItemListModel::checkToggled, this, &SvTableViewController::rowCheckToggled);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { currentItemChanged(currentItem()); });
+    /* A new filter rebuilds the visible list: the current item stays current if it is still shown. */
+    connect(visible(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = table_->currentIndex();
+        currentBeforeFilter_ = current.isValid() ? visible()->mapToSource(current).row() : -1;
+    });
+    connect(visible(), &QAbstractItemModel::modelReset, this, [this] {
+        const QModelIndex again = currentBeforeFilter_ < 0
+                                      ? QModelIndex()
+                                      : visible()->mapFromSource(list()->index(currentBeforeFilter_, 0));
+        table_->setCurrentIndex(again);
+        if (!again.isValid())
+            currentItemChanged(nullptr);
+        ensureCurrentRow();
+    });
 
     tablePane_ = new QWidget;
     auto *layout = new QVBoxLayout(tablePane_);
@@ -67,6 +81,18 @@ void SvTableViewController::layOutTableAlone()
     layout->addWidget(tablePane_);
 }
 
+void SvTableViewController::ensureCurrentRow()
+{
+    if (keepsCurrentRow_ && currentRow() < 0 && visible()->rowCount() > 0)
+        setCurrentRow(0);
+}
+
+void SvTableViewController::showEvent(QShowEvent *event)
+{
+    SvCategoryViewController::showEvent(event);
+    ensureCurrentRow();
+}
+
 void SvTableViewController::updateData()
 {
     if (!inDefaultOrder_) {
@@ -77,6 +103,8 @@ void SvTableViewController::updateData()
     SvCategoryViewController::updateData();
     updateCheckBoxState();
     table_->viewport()->update(); /* cells with translated texts */
+    if (isVisible())
+        ensureCurrentRow();
 }
 
 int SvTableViewController::currentRow() const

@@ -43,6 +43,10 @@ protected:
     QWidget *tablePane() const { return tablePane_; }
     /* Fills the view with the table pane alone. */
     void layOutTableAlone();
+    /* The view always has a current row while it shows rows (the views
+     * with a detail pane): the first one when none is. */
+    void setKeepsCurrentRow(bool keeps) { keepsCurrentRow_ = keeps; }
+    void showEvent(QShowEvent *event) override;
     /* The current row moved to another item (null: none). */
     virtual void currentItemChanged(const SvDataItemPtr &item) { (void)item; }
     void selectionShown() override;
@@ -50,11 +54,15 @@ protected:
 
 private:
     void headerSectionClicked(int column);
+    void ensureCurrentRow();
     void showSortIndicator(int column, bool ascending);
     void rowCheckToggled(int sourceRow);
 
     SvSortDescriptor defaultOrder_;
     bool inDefaultOrder_ = false;
+    bool keepsCurrentRow_ = false;
+    /* The full list's row of the current item while the visible list is rebuilt. */
+    int currentBeforeFilter_ = -1;
     int sortColumn_ = 0;
     bool sortAscending_ = true;
     QWidget *tablePane_;
