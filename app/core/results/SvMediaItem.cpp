@@ -1,6 +1,7 @@
 #include "results/SvMediaItem.h"
 
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 
 #include "platform/SvCommon.h"
@@ -35,7 +36,11 @@ QImage SvMediaItem::placeholder(const char *name)
     auto found = loaded.constFind(key);
     if (found != loaded.constEnd())
         return *found;
-    QImage image(SvCommon::location(14) + QStringLiteral("/Images/") + key + QStringLiteral(".png"));
+    /* The application's drawings are SVG; the image reader's SVG plugin
+     * renders them at the thumbnail size. */
+    QImageReader reader(SvCommon::location(14) + QStringLiteral("/images/") + key + QStringLiteral(".svg"));
+    reader.setScaledSize(QSize(int(kDefaultThumbSide), int(kDefaultThumbSide)));
+    QImage image = reader.read();
     if (image.isNull())
         image = drawnPlaceholder();
     loaded.insert(key, image);

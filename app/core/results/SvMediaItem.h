@@ -53,7 +53,8 @@ public:
     QVariant valueForKey(const QString &key) const override;
 
     /* The placeholder images "pic_photo", "pic_video" and "pic_voice":
-     * Resources/Images/<name>.png when present, else a plain drawn tile.
+     * the drawing Resources/images/<name>.svg at the default thumbnail
+     * size when present, else a plain drawn tile.
      * Loaded once and shared. */
     static QImage placeholder(const char *name);
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "StallMeter.h"
 #include "SvGuiStart.h"
 #include "platform/SvDispatch.h"
 #include "results/SvMediaItem.h"
@@ -84,19 +85,9 @@ int main(int argc, char **argv)
     screen.show();
     DataParseDelegatePtr feed = screen.makeScanDelegate();
 
-    QElapsedTimer clock;
-    qint64 lastTick = 0, longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-
+    StallMeter meter;
     qint64 lastShown = -1;
-    clock.start();
-    ticker.start();
+    meter.start();
     std::thread producer([&] {
         SvDispatch::mainSync([&] { feed->onBegin(); });
         for (int i = 0; i < total; ++i) {
@@ -114,14 +105,14 @@ int main(int argc, char **argv)
         }
         SvDispatch::mainSync([&] {
             feed->onEnd();
-            lastShown = clock.elapsed();
+            lastShown = meter.elapsed();
             QTimer::singleShot(50, &app, &QApplication::quit);
         });
     });
     app.exec();
     producer.join();
     std::printf("items: %d\nlast item shown after: %lld ms\nlongest main-thread stall (10 ms timer): %lld ms\n",
-                total, static_cast<long long>(lastShown), static_cast<long long>(longestGap));
+                total, static_cast<long long>(lastShown), static_cast<long long>(meter.stop()));
     std::fflush(stdout);
 
     ContactsViewController contacts;

@@ -337,7 +337,7 @@ private Q_SLOTS:
         QTRY_VERIFY(screen.categoryView(SvResultContact) && screen.categoryView(SvResultCall));
         SvCategoryViewController *contacts = screen.categoryView(SvResultContact);
         QTRY_COMPARE(contacts->list()->rowCount(), 5);
-        QVERIFY2(!screen.categoryView(SvResultPhoto), "the grids are not tables");
+        QTRY_VERIFY(screen.categoryView(SvResultPhoto)); /* the gallery grid */
         QVERIFY(screen.selectedItemsOf(SvResultPhoto).empty());
 
         auto *outline = screen.findChild<QTreeWidget *>(QStringLiteral("outline"));
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(contacts->isVisible());
         outline->setCurrentItem(outline->topLevelItem(3));
         QVERIFY(!contacts->isVisible());
-        QVERIFY(screen.findChild<QLabel *>(QStringLiteral("categoryPane"))->isVisible());
+        QVERIFY(screen.categoryView(SvResultPhoto)->isVisible());
         outline->setCurrentItem(outline->topLevelItem(1));
 
         /* The view's ticks reach the outline ... */

@@ -27,6 +27,7 @@
 #include "SvGuiStart.h"
 #include "SvMessageBox.h"
 #include "SvRecoverController.h"
+#include "SvResultsLogic.h"
 #include "SvUrlOpener.h"
 #include "online/SvUpdate.h"
 #include "platform/SvCommon.h"
@@ -229,6 +230,11 @@ int main(int argc, char **argv)
             view->setCurrentRow(best);
     });
     category(SvResultWhatsApp, QStringLiteral("results-whatsapp"));
+    /* The media grids, once the cells on screen have their thumbnails. */
+    const auto thumbnails = [] { settle(2500); };
+    category(SvResultWhatsAppMedia, QStringLiteral("results-whatsapp-attachments"), thumbnails);
+    category(SvResultPhoto, QStringLiteral("results-gallery"), thumbnails);
+    category(SvResultVideo, QStringLiteral("results-videos"), thumbnails);
     category(SvResultAudio, QStringLiteral("results-audio"));
     category(SvResultDocument, QStringLiteral("results-documents"));
     tour.modal(QStringLiteral("back-question"), [&window] { window.dataDisplayBtnBackClicked(); });

@@ -1,5 +1,8 @@
 #include "SvCategoryViews.h"
 
+#include "grids/GalleryViewController.h"
+#include "grids/MediaViewController.h"
+#include "grids/VideoViewController.h"
 #include "results/SvResultTypes.h"
 #include "views/AudioViewController.h"
 #include "views/CallHistoryViewController.h"
@@ -18,6 +21,12 @@ SvCategoryViewController *create(unsigned resultType, QWidget *parent)
     case SvResultMessages:
     case SvResultWhatsApp:
         return new MessagesViewController(resultType, parent);
+    case SvResultWhatsAppMedia:
+        return new MediaViewController(parent);
+    case SvResultPhoto:
+        return new GalleryViewController(parent);
+    case SvResultVideo:
+        return new VideoViewController(parent);
     case SvResultAudio:
         return new AudioViewController(parent);
     case SvResultDocument:
