@@ -1,0 +1,302 @@
+// The schema-aware carve of a whole database: every place a deleted record
+// of a rowid table may remain, live rows and repeats left out.
+#include "FileImage.h"
+#include "SchemaReader.h"
+#include "SerialTypes.h"
+#include "TableCarver.h"
+#include "rowcarve/tablecarve.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace rowcarve {
+
+bool CarvedValue::operator==(const CarvedValue &o) const {
+    if (kind != o.kind) return false;
+    switch (kind) {
+    case Kind::Integer: return integer == o.integer;
+    case Kind::Real: return std::memcmp(&real, &o.real, sizeof real) == 0;
+    case Kind::Text:
+    case Kind::Blob: return bytes == o.bytes;
+    default: return true;
+    }
+}
+
+const char *carveSourceName(CarveSource source) {
+    switch (source) {
+    case CarveSource::Freeblock: return "freeblock";
+    case CarveSource::Unallocated: return "unallocated";
+    case CarveSource::Freelist: return "freelist";
+    case CarveSource::Wal: return "wal";
+    case CarveSource::Journal: return "journal";
+    }
+    return "";
+}
+
+namespace {
+
+// The values as one comparable string.
+std::string valuesKey(const std::vector<CarvedValue> &values) {
+    std::string key;
+    for (const CarvedValue &v : values) {
+        key += static_cast<char>('0' + static_cast<int>(v.kind));
+        switch (v.kind) {
+        case CarvedValue::Kind::Integer: key.append(reinterpret_cast<const char *>(&v.integer), sizeof v.integer); break;
+        case CarvedValue::Kind::Real: key.append(reinterpret_cast<const char *>(&v.real), sizeof v.real); break;
+        case CarvedValue::Kind::Text:
+        case CarvedValue::Kind::Blob:
+            key += std::to_string(v.bytes.size());
+            key += ':';
+            key += v.bytes;
+            break;
+        default: break;
+        }
+    }
+    return key;
+}
+
+struct TableState {
+    const TableDefinition *table;
+    std::optional<RecordShape> shape;
+    std::unordered_set<std::string> liveWithRowid;  // rowid + values
+    std::unordered_set<std::string> liveValues;
+    // Reported so far: values -> rowids (nullopt for unknown).
+    std::unordered_map<std::string, std::set<std::optional<int64_t>>> reported;
+};
+
+std::string rowKey(int64_t rowid, const std::string &values) {
+    return std::string(reinterpret_cast<const char *>(&rowid), sizeof rowid) + values;
+}
+
+class DatabaseCarve {
+public:
+    DatabaseCarve(const CarveInput &input, const DatabaseHeader &header, const WalFrames &wal)
+        : input_(input), wal_(wal), view_(input.file, input.fileLength, header, wal) {}
+
+    bool run(const std::string &wanted, std::vector<CarvedRecord> &records, std::string &error) {
+        schema_ = readSchemaFrom(view_);
+        for (const TableDefinition &t : schema_.tables) {
+            if (t.withoutRowid || t.columns.empty()) continue;
+            if (!wanted.empty() && !(&t == schema_.table(wanted))) continue;
+            tables_.push_back(TableState{&t, std::nullopt, {}, {}, {}});
+        }
+        if (!wanted.empty() && tables_.empty()) {
+            error = schema_.table(wanted) ? "table " + wanted + " has no rowid" : "no table " + wanted + " in the schema";
+            return false;
+        }
+        records_ = &records;
+        readLiveRows();
+        carveLeaves();
+        carveFreelist();
+        carveWal();
+        carveJournal();
+        return true;
+    }
+
+private:
+    void readLiveRows() {
+        for (size_t i = 0; i < tables_.size(); ++i) {
+            TableState &state = tables_[i];
+            const int columns = static_cast<int>(state.table->columns.size());
+            int fewest = columns;
+            std::vector<uint32_t> leaves;
+            walkTableTree(
+                view_, state.table->rootPage,
+                [&](uint32_t, int64_t rowid, const std::string &payload) {
+                    DecodedRecord record;
+                    if (!decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
+                                      view_.header().textEncoding, record))
+                        return;
+                    fewest = std::min(fewest, static_cast<int>(record.values.size()));
+                    const int alias = state.table->rowidAliasColumn();
+                    if (alias >= 0 && alias < static_cast<int>(record.values.size())) {
+                        record.values[static_cast<size_t>(alias)].kind = CarvedValue::Kind::Integer;
+                        record.values[static_cast<size_t>(alias)].integer = rowid;
+                    }
+                    const std::string key = valuesKey(record.values);
+                    state.liveWithRowid.insert(rowKey(rowid, key));
+                    state.liveValues.insert(key);
+                },
+                &leaves);
+            for (uint32_t leaf : leaves) owner_[leaf] = i;
+            // Rows written before columns were added have fewer of them; a
+            // carved record may have as few as the live rows show, or two
+            // thirds of the columns.
+            state.shape.emplace(*state.table, std::min(fewest, std::max(1, (2 * columns + 2) / 3)));
+        }
+    }
+
+    void carveLeaves() {
+        for (const auto &[number, index] : owner_) {
+            const unsigned char *page = view_.page(number);
+            bool fromWal = false;
+            const int64_t base = view_.offsetOf(number, fromWal);
+            carvePage(index, page, number, base, fromWal ? CarveSource::Wal : CarveSource::Freeblock, false);
+        }
+    }
+
+    void carveFreelist() {
+        for (uint32_t number : freelistPages(view_)) {
+            bool fromWal = false;
+            const int64_t base = view_.offsetOf(number, fromWal);
+            carveLoosePage(view_.page(number), number, base, fromWal ? CarveSource::Wal : CarveSource::Freelist);
+        }
+    }
+
+    // Older copies of pages: every "-wal" frame that is not the current
+    // copy, and the file's own copy of each page the "-wal" replaced.
+    void carveWal() {
+        if (wal_.pageSize != view_.header().pageSize) return;
+        for (size_t i = 0; i < wal_.frames.size(); ++i) {
+            const PageCopy &frame = wal_.frames[i];
+            const auto current = wal_.committed.find(frame.page);
+            if (current != wal_.committed.end() && current->second == i) continue;
+            carveLoosePage(frame.bytes, frame.page, frame.offset, CarveSource::Wal);
+        }
+        for (const auto &[number, index] : wal_.committed) {
+            if (const unsigned char *page = view_.filePage(number))
+                carveLoosePage(page, number, int64_t{number - 1} * view_.header().pageSize, CarveSource::Wal);
+        }
+    }
+
+    void carveJournal() {
+        for (const PageCopy &copy : readJournal(input_.journal, input_.journalLength, view_.header().pageSize))
+            carveLoosePage(copy.bytes, copy.page, copy.offset, CarveSource::Journal);
+    }
+
+    // A page that no live table owns (or an older copy of one): carved for
+    // its last owner when it had one, otherwise for the table whose records
+    // it holds most of.
+    void carveLoosePage(const unsigned char *page, uint32_t number, int64_t base, CarveSource source) {
+        if (page == nullptr) return;
+        const auto owner = owner_.find(number);
+        if (owner != owner_.end()) {
+            carvePage(owner->second, page, number, base, source, true);
+            return;
+        }
+        size_t best = tables_.size();
+        size_t bestCount = 0;
+        for (size_t i = 0; i < tables_.size(); ++i) {
+            const size_t count = carvePage(i, page, number, base, source, true, /*countOnly=*/true);
+            if (count > bestCount) {
+                best = i;
+                bestCount = count;
+            }
+        }
+        if (best < tables_.size()) carvePage(best, page, number, base, source, true);
+    }
+
+    // Carves one page for one table. allCells: the page is not live, so its
+    // pointed cells are deleted records too. Returns the records found.
+    size_t carvePage(size_t index, const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
+                     bool allCells, bool countOnly = false) {
+        TableState &state = tables_[index];
+        const RegionCarver carver(view_, *state.shape, page);
+        const int64_t usable = view_.header().usableSize;
+        BTreePage header;
+        std::vector<std::pair<CellCandidate, CarveSource>> cells;
+        auto add = [&](std::vector<CellCandidate> found, CarveSource kind) {
+            for (CellCandidate &c : found) cells.emplace_back(std::move(c), kind);
+        };
+        const bool leaf = readBTreePage(page, number, static_cast<uint32_t>(usable), header) && header.type == kTableLeaf;
+        if (!leaf) {
+            if (!allCells) return 0;
+            add(carver.scan(0, usable), source);
+        } else {
+            const bool live = source == CarveSource::Freeblock;
+            if (allCells) add(carver.pointedCells(header), source);
+            // Freeblocks: each the start of a freed cell.
+            std::unordered_set<uint32_t> seen;
+            uint32_t block = header.firstFreeblock;
+            while (block != 0 && block + 4 <= usable && seen.insert(block).second) {
+                const int64_t size = read16(page + block + 2);
+                const int64_t end = std::min<int64_t>(block + std::max<int64_t>(size, 4), usable);
+                add(carver.freedRun(block, end), live ? CarveSource::Freeblock : source);
+                block = read16(page + block);
+            }
+            // The unallocated gap between the cell pointers and the cells.
+            const int64_t gapStart = static_cast<int64_t>(header.cellPointers()) + 2 * int64_t{header.cellCount};
+            const int64_t gapEnd = std::min<int64_t>(header.contentStart, usable);
+            if (gapStart < gapEnd) add(carver.scan(gapStart, gapEnd), live ? CarveSource::Unallocated : source);
+        }
+        if (countOnly) return cells.size();
+        size_t reported = 0;
+        for (auto &[cell, kind] : cells) reported += report(state, carver, cell, kind, base) ? 1 : 0;
+        return reported;
+    }
+
+    bool report(TableState &state, const RegionCarver &carver, const CellCandidate &cell, CarveSource source, int64_t base) {
+        std::vector<CarvedValue> values = carver.values(cell);
+        const std::string key = valuesKey(values);
+        if (cell.rowid ? state.liveWithRowid.count(rowKey(*cell.rowid, key)) != 0 : state.liveValues.count(key) != 0)
+            return false;
+        auto &rowids = state.reported[key];
+        if (rowids.count(std::nullopt) || rowids.count(cell.rowid) || (!cell.rowid && !rowids.empty())) return false;
+        rowids.insert(cell.rowid);
+        CarvedRecord record;
+        record.table = state.table->name;
+        record.rowid = cell.rowid;
+        record.values = std::move(values);
+        record.source = source;
+        record.offset = base + cell.start;
+        records_->push_back(std::move(record));
+        return true;
+    }
+
+    const CarveInput &input_;
+    const WalFrames &wal_;
+    PageView view_;
+    Schema schema_;
+    std::vector<TableState> tables_;
+    std::map<uint32_t, size_t> owner_;  // live leaf page -> table
+    std::vector<CarvedRecord> *records_ = nullptr;
+};
+
+}  // namespace
+
+bool carveDeletedRecords(const CarveInput &input, const std::string &table, std::vector<CarvedRecord> &records,
+                         std::string &error) {
+    const WalFrames wal = readWal(input.wal, input.walLength);
+    DatabaseHeader header;
+    if (input.file == nullptr || !readDatabaseHeader(input.file, input.fileLength, wal.pageSize, header)) {
+        error = "not a SQLite database";
+        return false;
+    }
+    DatabaseCarve carve(input, header, wal);
+    return carve.run(table, records, error);
+}
+
+bool carveDeletedRecordsOfFile(const char *path, const std::string &table, std::vector<CarvedRecord> &records,
+                               std::string &error) {
+    FileImage file, wal, journal;
+    if (!file.load(path)) {
+        error = "cannot open " + std::string(path ? path : "");
+        return false;
+    }
+    // The companions are optional: a missing one is simply not read.
+    struct stat info {};
+    const std::string walPath = std::string(path) + "-wal", journalPath = std::string(path) + "-journal";
+    const bool haveWal = stat(walPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && wal.load(walPath.c_str());
+    const bool haveJournal =
+        stat(journalPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && journal.load(journalPath.c_str());
+    CarveInput input;
+    input.file = file.bytes();
+    input.fileLength = static_cast<size_t>(file.length());
+    if (haveWal) {
+        input.wal = wal.bytes();
+        input.walLength = static_cast<size_t>(wal.length());
+    }
+    if (haveJournal) {
+        input.journal = journal.bytes();
+        input.journalLength = static_cast<size_t>(journal.length());
+    }
+    return carveDeletedRecords(input, table, records, error);
+}
+
+}  // namespace rowcarve

@@ -1,0 +1,304 @@
+#include "TableCarver.h"
+
+#include "SerialTypes.h"
+
+#include <algorithm>
+
+namespace rowcarve {
+
+namespace {
+
+// The serial type of a value whose type byte is gone but whose size is
+// known; -1 when the size allows several (NULL, 0 and 1 all take no bytes);
+// nullopt when no value of the column has that size.
+std::optional<int64_t> typeOfSize(int64_t size, const ColumnDefinition &column) {
+    static constexpr int64_t kIntegerTypes[9] = {-2, 1, 2, 3, 4, -2, 5, -2, 6};
+    if (size == 0) return -1;
+    switch (column.affinity) {
+    case Affinity::Integer:
+        if (size <= 8 && kIntegerTypes[size] > 0) return kIntegerTypes[size];
+        return std::nullopt;
+    case Affinity::Real:
+        if (size == 8) return 7;
+        if (size < 8 && kIntegerTypes[size] > 0) return kIntegerTypes[size];
+        return std::nullopt;
+    case Affinity::Text: return size * 2 + 13;
+    case Affinity::Blob:
+    case Affinity::Numeric: return -1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+RecordShape::RecordShape(const TableDefinition &t, int fewest)
+    : table(&t), columns(static_cast<int>(t.columns.size())), fewestColumns(std::clamp(fewest, 1, columns)),
+      aliasColumn(t.rowidAliasColumn()) {}
+
+bool RecordShape::accepts(int k, int64_t t) const {
+    if (t == 10 || t == 11 || t < 0) return false;
+    const ColumnDefinition &column = table->columns[static_cast<size_t>(k)];
+    if (k == aliasColumn) return t == 0;
+    if (t == 0) return !column.notNull;
+    switch (column.affinity) {
+    case Affinity::Integer:
+    case Affinity::Real: return t <= 9;
+    case Affinity::Text: return t >= 12;
+    case Affinity::Blob:
+    case Affinity::Numeric: return true;
+    }
+    return false;
+}
+
+RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page)
+    : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize) {}
+
+bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const {
+    cell.types.clear();
+    cell.sizes.clear();
+    while (at < headerEnd) {
+        const Varint t = readVarint(page_ + at, page_ + headerEnd);
+        const int k = static_cast<int>(cell.types.size());
+        if (t.length == 0 || k >= shape_.columns || !shape_.accepts(k, t.value)) return false;
+        cell.types.push_back(t.value);
+        cell.sizes.push_back(serialTypeSize(t.value));
+        at += t.length;
+    }
+    return static_cast<int>(cell.types.size()) >= shape_.fewestColumns;
+}
+
+// Completes a candidate whose types, header and payload start are known:
+// its payload size and end, and the checks every record must pass.
+bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
+    int64_t body = 0;
+    bool anyValue = false;
+    for (size_t k = 0; k < cell.types.size(); ++k) {
+        body += cell.sizes[k];
+        if (cell.types[k] != 0 && static_cast<int>(k) != shape_.aliasColumn) anyValue = true;
+    }
+    // A record of NULLs only is what zeroed bytes look like.
+    if (!anyValue) return false;
+    cell.payloadSize = cell.headerBytes + body;
+    const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
+    const bool overflows = local.localSize < local.payloadSize;
+    cell.end = cell.payloadAt + local.localSize + (overflows ? 4 : 0);
+    if (cell.end > end) return false;
+    if (overflows) {
+        const uint32_t first = readBigEndian32(page_ + cell.payloadAt + local.localSize);
+        if (first < 2 || first > view_.pageCount()) return false;
+    }
+    return true;
+}
+
+std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) const {
+    const unsigned char *stop = page_ + end;
+    const Varint size = readVarint(page_ + q, stop);
+    if (size.length == 0 || size.value < 2) return std::nullopt;
+    const Varint rowid = readVarint(page_ + q + size.length, stop);
+    if (rowid.length == 0) return std::nullopt;
+    CellCandidate cell;
+    cell.start = q;
+    cell.payloadAt = q + size.length + rowid.length;
+    const Varint header = readVarint(page_ + cell.payloadAt, stop);
+    if (header.length == 0 || header.value < 2 || header.value > size.value || header.value > end - cell.payloadAt)
+        return std::nullopt;
+    cell.headerBytes = header.value;
+    if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) return std::nullopt;
+    if (!finish(cell, end) || cell.payloadSize != size.value) return std::nullopt;
+    cell.rowid = rowid.value;
+    cell.intactBytes = static_cast<int>(cell.end - cell.start);
+    return cell;
+}
+
+std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd) const {
+    std::vector<CellCandidate> found;
+    const unsigned char *stop = page_ + end;
+    // The record header survived: the payload size and rowid took at least
+    // the four overwritten bytes.
+    for (int64_t x = 4; x <= 12 && q + x < end; ++x) {
+        CellCandidate cell;
+        cell.start = q;
+        cell.payloadAt = q + x;
+        const Varint header = readVarint(page_ + cell.payloadAt, stop);
+        if (header.length == 0 || header.value < 2 || header.value > end - cell.payloadAt) continue;
+        cell.headerBytes = header.value;
+        if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
+        if (!finish(cell, end)) continue;
+        const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
+        if (sizeBytes > x - 1 || x - sizeBytes > 9) continue;
+        found.push_back(std::move(cell));
+    }
+    // Payload size and rowid took three bytes: the header length is gone,
+    // the serial types start right after the overwritten bytes.
+    // Two bytes: the header length and the first serial type are gone.
+    for (int lost = 1; lost <= 2; ++lost) {
+        const int64_t payloadAt = q + 4 - lost;
+        CellCandidate cell;
+        cell.start = q;
+        cell.payloadAt = payloadAt;
+        if (lost == 2) {
+            cell.types.push_back(-1);
+            cell.sizes.push_back(0);
+        }
+        int64_t at = q + 4;
+        while (true) {
+            const int k = static_cast<int>(cell.types.size());
+            if (k >= shape_.fewestColumns) {
+                CellCandidate candidate = cell;
+                candidate.headerBytes = lost + (at - (q + 4));
+                bool usable = candidate.headerBytes < 128;
+                if (usable && lost == 2) {
+                    // The first column's type: NULL for the rowid alias,
+                    // otherwise what the bytes left before the known end allow.
+                    int64_t first = 0;
+                    if (shape_.aliasColumn == 0) {
+                        candidate.types[0] = 0;
+                    } else if (pinnedEnd >= 0) {
+                        int64_t others = 0;
+                        for (size_t m = 1; m < candidate.sizes.size(); ++m) others += candidate.sizes[m];
+                        first = pinnedEnd - (payloadAt + candidate.headerBytes + others);
+                        const auto type = first >= 0 ? typeOfSize(first, shape_.table->columns[0]) : std::nullopt;
+                        usable = type.has_value() && (*type < 0 || shape_.accepts(0, *type));
+                        if (usable) candidate.types[0] = *type;
+                    } else {
+                        usable = false;
+                    }
+                    candidate.sizes[0] = first;
+                }
+                if (usable && finish(candidate, end) && candidate.payloadSize < (lost == 2 ? 128 : 16384) &&
+                    (lost == 1 || pinnedEnd < 0 || shape_.aliasColumn == 0 || candidate.end == pinnedEnd))
+                    found.push_back(std::move(candidate));
+            }
+            if (k >= shape_.columns || at >= end) break;
+            const Varint t = readVarint(page_ + at, stop);
+            if (t.length == 0 || !shape_.accepts(k, t.value)) break;
+            cell.types.push_back(t.value);
+            cell.sizes.push_back(serialTypeSize(t.value));
+            at += t.length;
+        }
+    }
+    return found;
+}
+
+namespace {
+
+// Better first: a cell that ends where the region ends, or where another
+// cell starts; then one with every column; then one with more columns.
+struct Ranked {
+    int fit;
+    bool allColumns;
+    size_t columns;
+    bool operator<(const Ranked &o) const {
+        if (fit != o.fit) return fit < o.fit;
+        if (allColumns != o.allColumns) return allColumns < o.allColumns;
+        return columns < o.columns;
+    }
+};
+
+}  // namespace
+
+std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) const {
+    std::vector<CellCandidate> cells;
+    int64_t q = begin;
+    while (q + 4 < end) {
+        std::vector<CellCandidate> candidates = overwrittenAt(q, end, end);
+        if (auto intact = intactAt(q, end)) candidates.push_back(std::move(*intact));
+        const CellCandidate *best = nullptr;
+        Ranked bestRank{0, false, 0};
+        for (const CellCandidate &c : candidates) {
+            int fit = 1;
+            if (c.end == end) {
+                fit = 3;
+            } else if (intactAt(c.end, end) || !overwrittenAt(c.end, end, end).empty()) {
+                fit = 2;
+            }
+            const Ranked rank{fit, static_cast<int>(c.types.size()) == shape_.columns, c.types.size()};
+            // A cell followed by bytes nothing explains must at least have
+            // every column.
+            if (fit == 1 && !rank.allColumns) continue;
+            if (best == nullptr || bestRank < rank) {
+                best = &c;
+                bestRank = rank;
+            }
+        }
+        if (best == nullptr) break;
+        cells.push_back(*best);
+        q = best->end;
+    }
+    if (q < end) {
+        std::vector<CellCandidate> rest = scan(q, end);
+        cells.insert(cells.end(), rest.begin(), rest.end());
+    }
+    return cells;
+}
+
+std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end) const {
+    std::vector<CellCandidate> cells;
+    int64_t q = begin;
+    int64_t lastEnd = begin;
+    while (q + 4 < end) {
+        if (auto cell = intactAt(q, end)) {
+            q = lastEnd = cell->end;
+            cells.push_back(std::move(*cell));
+        } else {
+            ++q;
+        }
+    }
+    // Freed cells whose first bytes were overwritten, one after another up
+    // to the region's end: found from the end backwards, each ending where
+    // the next starts.
+    int64_t runEnd = end;
+    while (runEnd - lastEnd > 4) {
+        std::optional<CellCandidate> found;
+        const int64_t lowest = std::max(lastEnd, runEnd - usable_);
+        for (int64_t start = runEnd - 5; start >= lowest && !found; --start) {
+            for (CellCandidate &c : overwrittenAt(start, runEnd, runEnd)) {
+                if (c.end == runEnd && static_cast<int>(c.types.size()) == shape_.columns) {
+                    found = std::move(c);
+                    break;
+                }
+            }
+        }
+        if (!found) break;
+        runEnd = found->start;
+        cells.push_back(std::move(*found));
+    }
+    return cells;
+}
+
+std::vector<CellCandidate> RegionCarver::pointedCells(const BTreePage &header) const {
+    std::vector<CellCandidate> cells;
+    for (uint32_t i = 0; i < header.cellCount; ++i) {
+        const int64_t cell = read16(page_ + header.cellPointers() + 2 * i);
+        if (cell < static_cast<int64_t>(header.cellPointers()) || cell >= usable_) continue;
+        if (auto found = intactAt(cell, usable_)) cells.push_back(std::move(*found));
+    }
+    return cells;
+}
+
+std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
+    const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
+    const uint32_t overflow =
+        local.localSize < local.payloadSize ? readBigEndian32(page_ + cell.payloadAt + local.localSize) : 0;
+    const std::string payload = assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(payload.data());
+    std::vector<CarvedValue> out;
+    int64_t at = cell.headerBytes;
+    for (size_t k = 0; k < cell.types.size(); ++k) {
+        const int64_t size = cell.sizes[k];
+        CarvedValue value;  // Missing unless known
+        if (static_cast<int>(k) == shape_.aliasColumn) {
+            if (cell.rowid) {
+                value.kind = CarvedValue::Kind::Integer;
+                value.integer = *cell.rowid;
+            }
+        } else if (cell.types[k] >= 0 && at + size <= static_cast<int64_t>(payload.size())) {
+            value = decodeValue(cell.types[k], bytes + at, view_.header().textEncoding);
+        }
+        out.push_back(std::move(value));
+        at += size;
+    }
+    return out;
+}
+
+}  // namespace rowcarve
