@@ -61,13 +61,66 @@ std::string valuesKey(const std::vector<CarvedValue> &values) {
     return key;
 }
 
+// Whether a record with unknown parts is the same row as a known one: the
+// same rowid when both are known, every value it knows equal.
+bool subsumedBy(const std::optional<int64_t> &rowid, const std::vector<CarvedValue> &values,
+                const std::optional<int64_t> &otherRowid, const std::vector<CarvedValue> &other) {
+    if (values.size() != other.size()) return false;
+    if (rowid && otherRowid && *rowid != *otherRowid) return false;
+    for (size_t k = 0; k < values.size(); ++k)
+        if (values[k].kind != CarvedValue::Kind::Missing && !(values[k] == other[k])) return false;
+    return true;
+}
+
+// Rows kept for comparison, grouped by the key of their last value so a
+// record is compared with few of them.
+class RowIndex {
+public:
+    void add(const std::optional<int64_t> &rowid, const std::vector<CarvedValue> &values) {
+        rows_[lastKey(values)].push_back({rowid, values});
+    }
+    bool covers(const std::optional<int64_t> &rowid, const std::vector<CarvedValue> &values) const {
+        auto coveredIn = [&](const Rows &rows) {
+            for (const auto &[otherRowid, other] : rows)
+                if (subsumedBy(rowid, values, otherRowid, other)) return true;
+            return false;
+        };
+        if (!values.empty() && values.back().kind != CarvedValue::Kind::Missing) {
+            const auto it = rows_.find(lastKey(values));
+            return it != rows_.end() && coveredIn(it->second);
+        }
+        for (const auto &[key, rows] : rows_)
+            if (coveredIn(rows)) return true;
+        return false;
+    }
+
+private:
+    static std::string lastKey(const std::vector<CarvedValue> &values) {
+        return values.empty() ? std::string() : valuesKey({values.back()});
+    }
+    using Rows = std::vector<std::pair<std::optional<int64_t>, std::vector<CarvedValue>>>;
+    std::unordered_map<std::string, Rows> rows_;
+};
+
+bool complete(const CarvedRecord &r) {
+    if (!r.rowid) return false;
+    for (const CarvedValue &v : r.values)
+        if (v.kind == CarvedValue::Kind::Missing) return false;
+    return true;
+}
+
+size_t missingCount(const CarvedRecord &r) {
+    size_t n = r.rowid ? 0 : 1;
+    for (const CarvedValue &v : r.values) n += v.kind == CarvedValue::Kind::Missing ? 1 : 0;
+    return n;
+}
+
 struct TableState {
     const TableDefinition *table;
     std::optional<RecordShape> shape;
     std::unordered_set<std::string> liveWithRowid;  // rowid + values
-    std::unordered_set<std::string> liveValues;
-    // Reported so far: values -> rowids (nullopt for unknown).
-    std::unordered_map<std::string, std::set<std::optional<int64_t>>> reported;
+    RowIndex live;
+    std::vector<CarvedRecord> found;
 };
 
 std::string rowKey(int64_t rowid, const std::string &values) {
@@ -90,12 +143,12 @@ public:
             error = schema_.table(wanted) ? "table " + wanted + " has no rowid" : "no table " + wanted + " in the schema";
             return false;
         }
-        records_ = &records;
         readLiveRows();
         carveLeaves();
         carveFreelist();
         carveWal();
         carveJournal();
+        for (TableState &state : tables_) keepDistinct(state, records);
         return true;
     }
 
@@ -121,7 +174,7 @@ private:
                     }
                     const std::string key = valuesKey(record.values);
                     state.liveWithRowid.insert(rowKey(rowid, key));
-                    state.liveValues.insert(key);
+                    state.live.add(rowid, record.values);
                 },
                 &leaves);
             for (uint32_t leaf : leaves) owner_[leaf] = i;
@@ -232,21 +285,41 @@ private:
     }
 
     bool report(TableState &state, const RegionCarver &carver, const CellCandidate &cell, CarveSource source, int64_t base) {
-        std::vector<CarvedValue> values = carver.values(cell);
-        const std::string key = valuesKey(values);
-        if (cell.rowid ? state.liveWithRowid.count(rowKey(*cell.rowid, key)) != 0 : state.liveValues.count(key) != 0)
-            return false;
-        auto &rowids = state.reported[key];
-        if (rowids.count(std::nullopt) || rowids.count(cell.rowid) || (!cell.rowid && !rowids.empty())) return false;
-        rowids.insert(cell.rowid);
         CarvedRecord record;
-        record.table = state.table->name;
+        record.values = carver.values(cell);
         record.rowid = cell.rowid;
-        record.values = std::move(values);
+        if (cell.rowid && state.liveWithRowid.count(rowKey(*cell.rowid, valuesKey(record.values))) != 0) return false;
+        record.table = state.table->name;
         record.source = source;
         record.offset = base + cell.start;
-        records_->push_back(std::move(record));
+        state.found.push_back(std::move(record));
         return true;
+    }
+
+    // Each row once: a record that a live row or a more complete record
+    // covers is left out; the rest keep the order they were found in.
+    static void keepDistinct(TableState &state, std::vector<CarvedRecord> &records) {
+        std::vector<size_t> order(state.found.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return missingCount(state.found[a]) < missingCount(state.found[b]);
+        });
+        std::vector<bool> keep(state.found.size(), false);
+        RowIndex kept;
+        std::unordered_set<std::string> exact;
+        for (size_t i : order) {
+            const CarvedRecord &r = state.found[i];
+            if (complete(r)) {
+                if (!exact.insert(rowKey(*r.rowid, valuesKey(r.values))).second) continue;
+            } else if (state.live.covers(r.rowid, r.values) || kept.covers(r.rowid, r.values)) {
+                continue;
+            }
+            kept.add(r.rowid, r.values);
+            keep[i] = true;
+        }
+        for (size_t i = 0; i < state.found.size(); ++i)
+            if (keep[i]) records.push_back(std::move(state.found[i]));
+        state.found.clear();
     }
 
     const CarveInput &input_;
@@ -255,7 +328,6 @@ private:
     Schema schema_;
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table
-    std::vector<CarvedRecord> *records_ = nullptr;
 };
 
 }  // namespace

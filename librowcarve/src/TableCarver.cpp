@@ -3,6 +3,7 @@
 #include "SerialTypes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rowcarve {
 
@@ -74,9 +75,10 @@ bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
     bool anyValue = false;
     for (size_t k = 0; k < cell.types.size(); ++k) {
         body += cell.sizes[k];
-        if (cell.types[k] != 0 && static_cast<int>(k) != shape_.aliasColumn) anyValue = true;
+        if (cell.types[k] > 0 && static_cast<int>(k) != shape_.aliasColumn) anyValue = true;
     }
-    // A record of NULLs only is what zeroed bytes look like.
+    // A record of NULLs only is what zeroed bytes look like; one that knows
+    // no value at all tells nothing.
     if (!anyValue) return false;
     cell.payloadSize = cell.headerBytes + body;
     const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
@@ -159,6 +161,11 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
                         first = pinnedEnd - (payloadAt + candidate.headerBytes + others);
                         const auto type = first >= 0 ? typeOfSize(first, shape_.table->columns[0]) : std::nullopt;
                         usable = type.has_value() && (*type < 0 || shape_.accepts(0, *type));
+                        // A text told only by its size must look like one:
+                        // zero bytes are what an empty region holds.
+                        const int64_t valueAt = payloadAt + candidate.headerBytes;
+                        if (usable && *type >= 13 && *type % 2 == 1 && valueAt + first <= end)
+                            usable = std::memchr(page_ + valueAt, 0, static_cast<size_t>(first)) == nullptr;
                         if (usable) candidate.types[0] = *type;
                     } else {
                         usable = false;
