@@ -72,34 +72,36 @@ bool subsumedBy(const std::optional<int64_t> &rowid, const std::vector<CarvedVal
     return true;
 }
 
-// Rows kept for comparison, grouped by the key of their last value so a
-// record is compared with few of them.
+// Records kept so far, findable by any one of their known values, so a
+// record is compared only with those that share its rarest known value.
 class RowIndex {
 public:
     void add(const std::optional<int64_t> &rowid, const std::vector<CarvedValue> &values) {
-        rows_[lastKey(values)].push_back({rowid, values});
+        const auto index = static_cast<uint32_t>(rows_.size());
+        rows_.push_back({rowid, values});
+        for (size_t k = 0; k < values.size(); ++k)
+            if (values[k].kind != CarvedValue::Kind::Missing) buckets_[bucketKey(k, values[k])].push_back(index);
     }
     bool covers(const std::optional<int64_t> &rowid, const std::vector<CarvedValue> &values) const {
-        auto coveredIn = [&](const Rows &rows) {
-            for (const auto &[otherRowid, other] : rows)
-                if (subsumedBy(rowid, values, otherRowid, other)) return true;
-            return false;
-        };
-        if (!values.empty() && values.back().kind != CarvedValue::Kind::Missing) {
-            const auto it = rows_.find(lastKey(values));
-            return it != rows_.end() && coveredIn(it->second);
+        const std::vector<uint32_t> *rarest = nullptr;
+        for (size_t k = 0; k < values.size(); ++k) {
+            if (values[k].kind == CarvedValue::Kind::Missing) continue;
+            const auto it = buckets_.find(bucketKey(k, values[k]));
+            if (it == buckets_.end()) return false;  // no kept record has this value here
+            if (rarest == nullptr || it->second.size() < rarest->size()) rarest = &it->second;
         }
-        for (const auto &[key, rows] : rows_)
-            if (coveredIn(rows)) return true;
+        if (rarest == nullptr) return false;
+        for (uint32_t i : *rarest)
+            if (subsumedBy(rowid, values, rows_[i].first, rows_[i].second)) return true;
         return false;
     }
 
 private:
-    static std::string lastKey(const std::vector<CarvedValue> &values) {
-        return values.empty() ? std::string() : valuesKey({values.back()});
+    static std::string bucketKey(size_t k, const CarvedValue &value) {
+        return std::to_string(k) + ':' + valuesKey({value});
     }
-    using Rows = std::vector<std::pair<std::optional<int64_t>, std::vector<CarvedValue>>>;
-    std::unordered_map<std::string, Rows> rows_;
+    std::vector<std::pair<std::optional<int64_t>, std::vector<CarvedValue>>> rows_;
+    std::unordered_map<std::string, std::vector<uint32_t>> buckets_;
 };
 
 bool complete(const CarvedRecord &r) {
@@ -118,8 +120,6 @@ size_t missingCount(const CarvedRecord &r) {
 struct TableState {
     const TableDefinition *table;
     std::optional<RecordShape> shape;
-    std::unordered_set<std::string> liveWithRowid;  // rowid + values
-    RowIndex live;
     std::vector<CarvedRecord> found;
 };
 
@@ -137,13 +137,13 @@ public:
         for (const TableDefinition &t : schema_.tables) {
             if (t.withoutRowid || t.columns.empty()) continue;
             if (!wanted.empty() && !(&t == schema_.table(wanted))) continue;
-            tables_.push_back(TableState{&t, std::nullopt, {}, {}, {}});
+            tables_.push_back(TableState{&t, std::nullopt, {}});
         }
         if (!wanted.empty() && tables_.empty()) {
             error = schema_.table(wanted) ? "table " + wanted + " has no rowid" : "no table " + wanted + " in the schema";
             return false;
         }
-        readLiveRows();
+        readLiveTrees();
         carveLeaves();
         carveFreelist();
         carveWal();
@@ -153,36 +153,53 @@ public:
     }
 
 private:
-    void readLiveRows() {
+    // Which pages live b-trees hold, which table owns each live leaf, and
+    // how many columns the oldest and newest live rows have.
+    void readLiveTrees() {
+        inUse_.assign(size_t{view_.pageCount()} + 1, false);
+        std::vector<uint32_t> roots{1};
+        for (const TableDefinition &t : schema_.tables) roots.push_back(t.rootPage);
+        roots.insert(roots.end(), schema_.otherRootPages.begin(), schema_.otherRootPages.end());
+        for (uint32_t root : roots) {
+            std::vector<uint32_t> pages;
+            collectTreePages(view_, root, pages);
+            for (uint32_t page : pages)
+                if (page < inUse_.size()) inUse_[page] = true;
+        }
         for (size_t i = 0; i < tables_.size(); ++i) {
             TableState &state = tables_[i];
             const int columns = static_cast<int>(state.table->columns.size());
             int fewest = columns;
-            std::vector<uint32_t> leaves;
-            walkTableTree(
-                view_, state.table->rootPage,
-                [&](uint32_t, int64_t rowid, const std::string &payload) {
-                    DecodedRecord record;
-                    if (!decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
-                                      view_.header().textEncoding, record))
-                        return;
-                    fewest = std::min(fewest, static_cast<int>(record.values.size()));
-                    const int alias = state.table->rowidAliasColumn();
-                    if (alias >= 0 && alias < static_cast<int>(record.values.size())) {
-                        record.values[static_cast<size_t>(alias)].kind = CarvedValue::Kind::Integer;
-                        record.values[static_cast<size_t>(alias)].integer = rowid;
-                    }
-                    const std::string key = valuesKey(record.values);
-                    state.liveWithRowid.insert(rowKey(rowid, key));
-                    state.live.add(rowid, record.values);
-                },
-                &leaves);
+            const std::vector<uint32_t> leaves = tableLeaves(view_, state.table->rootPage);
             for (uint32_t leaf : leaves) owner_[leaf] = i;
-            // Rows written before columns were added have fewer of them; a
-            // carved record may have as few as the live rows show, or two
-            // thirds of the columns.
+            // Rows written before columns were added sit at the start.
+            for (size_t k = 0; k < leaves.size() && k < 2; ++k)
+                visitLeafCells(view_, leaves[k], [&](uint32_t, int64_t, const std::string &payload) {
+                    DecodedRecord record;
+                    if (decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
+                                     view_.header().textEncoding, record))
+                        fewest = std::min(fewest, static_cast<int>(record.values.size()));
+                });
+            // A carved record may have as few columns as the live rows show,
+            // or two thirds of the table's.
             state.shape.emplace(*state.table, std::min(fewest, std::max(1, (2 * columns + 2) / 3)));
         }
+    }
+
+    // Whether the table holds a live row with this rowid and these values.
+    bool isLive(const TableState &state, int64_t rowid, const std::vector<CarvedValue> &values) const {
+        std::string payload;
+        if (!findRow(view_, state.table->rootPage, rowid, payload)) return false;
+        DecodedRecord record;
+        if (!decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
+                          view_.header().textEncoding, record))
+            return false;
+        const int alias = state.table->rowidAliasColumn();
+        if (alias >= 0 && alias < static_cast<int>(record.values.size())) {
+            record.values[static_cast<size_t>(alias)].kind = CarvedValue::Kind::Integer;
+            record.values[static_cast<size_t>(alias)].integer = rowid;
+        }
+        return record.values == values;
     }
 
     void carveLeaves() {
@@ -250,7 +267,7 @@ private:
     size_t carvePage(size_t index, const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
                      bool allCells, bool countOnly = false) {
         TableState &state = tables_[index];
-        const RegionCarver carver(view_, *state.shape, page);
+        const RegionCarver carver(view_, *state.shape, page, &inUse_);
         const int64_t usable = view_.header().usableSize;
         BTreePage header;
         std::vector<std::pair<CellCandidate, CarveSource>> cells;
@@ -276,7 +293,8 @@ private:
             // The unallocated gap between the cell pointers and the cells.
             const int64_t gapStart = static_cast<int64_t>(header.cellPointers()) + 2 * int64_t{header.cellCount};
             const int64_t gapEnd = std::min<int64_t>(header.contentStart, usable);
-            if (gapStart < gapEnd) add(carver.scan(gapStart, gapEnd), live ? CarveSource::Unallocated : source);
+            if (gapStart < gapEnd)
+                add(carver.scan(gapStart, gapEnd, gapEnd == header.contentStart), live ? CarveSource::Unallocated : source);
         }
         if (countOnly) return cells.size();
         size_t reported = 0;
@@ -288,7 +306,7 @@ private:
         CarvedRecord record;
         record.values = carver.values(cell);
         record.rowid = cell.rowid;
-        if (cell.rowid && state.liveWithRowid.count(rowKey(*cell.rowid, valuesKey(record.values))) != 0) return false;
+        if (cell.rowid && isLive(state, *cell.rowid, record.values)) return false;
         record.table = state.table->name;
         record.source = source;
         record.offset = base + cell.start;
@@ -311,7 +329,7 @@ private:
             const CarvedRecord &r = state.found[i];
             if (complete(r)) {
                 if (!exact.insert(rowKey(*r.rowid, valuesKey(r.values))).second) continue;
-            } else if (state.live.covers(r.rowid, r.values) || kept.covers(r.rowid, r.values)) {
+            } else if (kept.covers(r.rowid, r.values)) {
                 continue;
             }
             kept.add(r.rowid, r.values);
@@ -328,6 +346,7 @@ private:
     Schema schema_;
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table
+    std::vector<bool> inUse_;           // pages live b-trees hold
 };
 
 }  // namespace

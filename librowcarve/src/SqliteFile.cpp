@@ -227,7 +227,7 @@ LocalPayload localPayload(int64_t payloadSize, uint32_t usableSize) {
 }
 
 std::string assemblePayload(const PageView &view, const unsigned char *local, int64_t localSize,
-                            uint32_t firstOverflow, int64_t payloadSize) {
+                            uint32_t firstOverflow, int64_t payloadSize, const std::vector<bool> *inUse) {
     std::string payload(reinterpret_cast<const char *>(local), static_cast<size_t>(localSize));
     const uint32_t perPage = view.header().usableSize - 4;
     uint32_t page = firstOverflow;
@@ -235,6 +235,9 @@ std::string assemblePayload(const PageView &view, const unsigned char *local, in
     while (static_cast<int64_t>(payload.size()) < payloadSize && steps++ < view.pageCount()) {
         const unsigned char *bytes = view.page(page);
         if (bytes == nullptr) break;
+        // A page a live b-tree holds now was reused: what it holds is not
+        // this record's.
+        if (inUse && page < inUse->size() && (*inUse)[page]) break;
         const int64_t take = std::min<int64_t>(perPage, payloadSize - static_cast<int64_t>(payload.size()));
         payload.append(reinterpret_cast<const char *>(bytes + 4), static_cast<size_t>(take));
         page = readBigEndian32(bytes);
@@ -360,24 +363,41 @@ bool decodeRecord(const unsigned char *payload, size_t available, int textEncodi
 
 namespace {
 
-// Visits the cells of one table leaf page.
-void visitLeafCells(const PageView &view, uint32_t number, const unsigned char *page, const BTreePage &header,
-                    const LeafCellVisitor &visit) {
+// Where cell i of a table leaf lies, and its payload.
+struct LeafCell {
+    int64_t rowid = 0;
+    const unsigned char *local = nullptr;
+    LocalPayload payload;
+    uint32_t overflow = 0;
+};
+
+bool readLeafCell(const PageView &view, const unsigned char *page, const BTreePage &header, uint32_t i, LeafCell &out) {
     const uint32_t usable = view.header().usableSize;
     const unsigned char *end = page + usable;
+    const uint32_t cell = read16(page + header.cellPointers() + 2 * i);
+    if (cell < header.cellPointers() || cell >= usable) return false;
+    const Varint size = readVarint(page + cell, end);
+    if (size.length == 0 || size.value < 0) return false;
+    const Varint rowid = readVarint(page + cell + size.length, end);
+    if (rowid.length == 0) return false;
+    out.rowid = rowid.value;
+    out.local = page + cell + size.length + rowid.length;
+    out.payload = localPayload(size.value, usable);
+    const bool overflows = out.payload.localSize < out.payload.payloadSize;
+    if (out.payload.localSize + (overflows ? 4 : 0) > end - out.local) return false;
+    out.overflow = overflows ? readBigEndian32(out.local + out.payload.localSize) : 0;
+    return true;
+}
+
+std::string payloadOf(const PageView &view, const LeafCell &cell) {
+    return assemblePayload(view, cell.local, cell.payload.localSize, cell.overflow, cell.payload.payloadSize);
+}
+
+void visitCells(const PageView &view, uint32_t number, const unsigned char *page, const BTreePage &header,
+                const LeafCellVisitor &visit) {
     for (uint32_t i = 0; i < header.cellCount; ++i) {
-        const uint32_t cell = read16(page + header.cellPointers() + 2 * i);
-        if (cell < header.cellPointers() || cell >= usable) continue;
-        const Varint size = readVarint(page + cell, end);
-        if (size.length == 0 || size.value < 0) continue;
-        const Varint rowid = readVarint(page + cell + size.length, end);
-        if (rowid.length == 0) continue;
-        const unsigned char *local = page + cell + size.length + rowid.length;
-        const LocalPayload lp = localPayload(size.value, usable);
-        const bool overflows = lp.localSize < lp.payloadSize;
-        if (local + lp.localSize + (overflows ? 4 : 0) > end) continue;
-        const uint32_t overflow = overflows ? readBigEndian32(local + lp.localSize) : 0;
-        visit(number, rowid.value, assemblePayload(view, local, lp.localSize, overflow, lp.payloadSize));
+        LeafCell cell;
+        if (readLeafCell(view, page, header, i, cell)) visit(number, cell.rowid, payloadOf(view, cell));
     }
 }
 
@@ -410,12 +430,63 @@ void walkTableTree(const PageView &view, uint32_t root, const LeafCellVisitor &v
     walkTree(view, root, [&](uint32_t number, const unsigned char *page, const BTreePage &header) {
         if (header.type != kTableLeaf) return;
         if (leafPages) leafPages->push_back(number);
-        visitLeafCells(view, number, page, header, visit);
+        visitCells(view, number, page, header, visit);
     });
 }
 
 void collectTreePages(const PageView &view, uint32_t root, std::vector<uint32_t> &pages) {
     walkTree(view, root, [&](uint32_t number, const unsigned char *, const BTreePage &) { pages.push_back(number); });
+}
+
+std::vector<uint32_t> tableLeaves(const PageView &view, uint32_t root) {
+    std::vector<uint32_t> leaves;
+    walkTree(view, root, [&](uint32_t number, const unsigned char *, const BTreePage &header) {
+        if (header.type == kTableLeaf) leaves.push_back(number);
+    });
+    return leaves;
+}
+
+void visitLeafCells(const PageView &view, uint32_t leaf, const LeafCellVisitor &visit) {
+    const unsigned char *page = view.page(leaf);
+    BTreePage header;
+    if (readBTreePage(page, leaf, view.header().usableSize, header) && header.type == kTableLeaf)
+        visitCells(view, leaf, page, header, visit);
+}
+
+bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &payload) {
+    uint32_t number = root;
+    const uint32_t usable = view.header().usableSize;
+    // Each step goes one level down; a damaged tree cannot be deeper than
+    // its pages, and real ones are far shallower.
+    for (int depth = 0; depth < 64; ++depth) {
+        const unsigned char *page = view.page(number);
+        BTreePage header;
+        if (!readBTreePage(page, number, usable, header)) return false;
+        if (header.type == kTableLeaf) {
+            for (uint32_t i = 0; i < header.cellCount; ++i) {
+                LeafCell cell;
+                if (readLeafCell(view, page, header, i, cell) && cell.rowid == rowid) {
+                    payload = payloadOf(view, cell);
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (header.type != kTableInterior) return false;
+        // The first cell whose key is at least rowid names the child.
+        uint32_t child = header.rightChild;
+        for (uint32_t i = 0; i < header.cellCount; ++i) {
+            const uint32_t cell = read16(page + header.cellPointers() + 2 * i);
+            if (cell + 4 >= usable) continue;
+            const Varint key = readVarint(page + cell + 4, page + usable);
+            if (key.length != 0 && key.value >= rowid) {
+                child = readBigEndian32(page + cell);
+                break;
+            }
+        }
+        number = child;
+    }
+    return false;
 }
 
 std::vector<uint32_t> freelistPages(const PageView &view) {

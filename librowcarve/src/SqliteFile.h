@@ -118,9 +118,10 @@ LocalPayload localPayload(int64_t payloadSize, uint32_t usableSize);
 
 // Copies a payload: localBytes from the page, the rest from the overflow
 // chain that starts at firstOverflow (read through the view). Returns the
-// bytes that could be read (a chain that breaks gives fewer than wanted).
+// bytes that could be read: a chain that breaks, or (for a deleted record)
+// reaches a page that inUse names, gives fewer than wanted.
 std::string assemblePayload(const PageView &view, const unsigned char *local, int64_t localSize,
-                            uint32_t firstOverflow, int64_t payloadSize);
+                            uint32_t firstOverflow, int64_t payloadSize, const std::vector<bool> *inUse = nullptr);
 
 // A record decoded from its payload. A payload cut short leaves the values
 // past the cut Missing.
@@ -145,6 +146,13 @@ void walkTableTree(const PageView &view, uint32_t root, const LeafCellVisitor &v
 // Every page of a b-tree of any kind (interior and leaves); for marking
 // pages as in use.
 void collectTreePages(const PageView &view, uint32_t root, std::vector<uint32_t> &pages);
+// The leaf pages of a table b-tree, in rowid order, without reading cells.
+std::vector<uint32_t> tableLeaves(const PageView &view, uint32_t root);
+// Visits the cells of one table leaf page.
+void visitLeafCells(const PageView &view, uint32_t leaf, const LeafCellVisitor &visit);
+// The payload of the live row with this rowid, found by descending the
+// table b-tree; false when the table holds no such row.
+bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &payload);
 // The freelist's pages: trunks and their leaves, each once.
 std::vector<uint32_t> freelistPages(const PageView &view);
 

@@ -51,8 +51,9 @@ bool RecordShape::accepts(int k, int64_t t) const {
     return false;
 }
 
-RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page)
-    : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize) {}
+RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
+                           const std::vector<bool> *inUse)
+    : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse) {}
 
 bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const {
     cell.types.clear();
@@ -75,10 +76,12 @@ bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
     bool anyValue = false;
     for (size_t k = 0; k < cell.types.size(); ++k) {
         body += cell.sizes[k];
-        if (cell.types[k] > 0 && static_cast<int>(k) != shape_.aliasColumn) anyValue = true;
+        if (cell.types[k] > 0 && static_cast<int>(k) != shape_.aliasColumn && !(k == 0 && cell.firstTypeDerived))
+            anyValue = true;
     }
-    // A record of NULLs only is what zeroed bytes look like; one that knows
-    // no value at all tells nothing.
+    // A record of NULLs only is what zeroed bytes look like; the header
+    // bytes must name at least one value (a type told from the size alone
+    // is no evidence).
     if (!anyValue) return false;
     cell.payloadSize = cell.headerBytes + body;
     const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
@@ -112,7 +115,7 @@ std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) cons
     return cell;
 }
 
-std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd) const {
+std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly) const {
     std::vector<CellCandidate> found;
     const unsigned char *stop = page_ + end;
     // The record header survived: the payload size and rowid took at least
@@ -133,7 +136,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
     // Payload size and rowid took three bytes: the header length is gone,
     // the serial types start right after the overwritten bytes.
     // Two bytes: the header length and the first serial type are gone.
-    for (int lost = 1; lost <= 2; ++lost) {
+    for (int lost = 1; lost <= 2 && !withHeaderOnly; ++lost) {
         const int64_t payloadAt = q + 4 - lost;
         CellCandidate cell;
         cell.start = q;
@@ -167,6 +170,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
                         if (usable && *type >= 13 && *type % 2 == 1 && valueAt + first <= end)
                             usable = std::memchr(page_ + valueAt, 0, static_cast<size_t>(first)) == nullptr;
                         if (usable) candidate.types[0] = *type;
+                        candidate.firstTypeDerived = true;
                     } else {
                         usable = false;
                     }
@@ -233,13 +237,14 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) co
         q = best->end;
     }
     if (q < end) {
-        std::vector<CellCandidate> rest = scan(q, end);
+        // A freeblock ends where a freed cell ended.
+        std::vector<CellCandidate> rest = scan(q, end, /*freedUpToEnd=*/true);
         cells.insert(cells.end(), rest.begin(), rest.end());
     }
     return cells;
 }
 
-std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end) const {
+std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool freedUpToEnd) const {
     std::vector<CellCandidate> cells;
     int64_t q = begin;
     int64_t lastEnd = begin;
@@ -259,7 +264,7 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end) const 
         std::optional<CellCandidate> found;
         const int64_t lowest = std::max(lastEnd, runEnd - usable_);
         for (int64_t start = runEnd - 5; start >= lowest && !found; --start) {
-            for (CellCandidate &c : overwrittenAt(start, runEnd, runEnd)) {
+            for (CellCandidate &c : overwrittenAt(start, runEnd, runEnd, !freedUpToEnd)) {
                 if (c.end == runEnd && static_cast<int>(c.types.size()) == shape_.columns) {
                     found = std::move(c);
                     break;
@@ -287,7 +292,8 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
     const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
     const uint32_t overflow =
         local.localSize < local.payloadSize ? readBigEndian32(page_ + cell.payloadAt + local.localSize) : 0;
-    const std::string payload = assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize);
+    const std::string payload =
+        assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize, inUse_);
     const auto *bytes = reinterpret_cast<const unsigned char *>(payload.data());
     std::vector<CarvedValue> out;
     int64_t at = cell.headerBytes;

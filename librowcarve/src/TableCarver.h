@@ -34,12 +34,16 @@ struct CellCandidate {
     std::vector<int64_t> types;  // -1: the type was overwritten and cannot be told
     std::vector<int64_t> sizes;  // content bytes of each column
     int intactBytes = 0;  // 0: the cell's first four bytes were overwritten
+    bool firstTypeDerived = false;  // the first type was told from the cell's size
 };
 
 // Searches one page (usable bytes at page) for the records of one table.
 class RegionCarver {
 public:
-    RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page);
+    // inUse (may be null) names the pages live b-trees hold: an overflow
+    // chain that reaches one was reused and ends there.
+    RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
+                 const std::vector<bool> *inUse = nullptr);
 
     // A cell whose every byte is intact, starting at q and ending by end.
     std::optional<CellCandidate> intactAt(int64_t q, int64_t end) const;
@@ -48,8 +52,10 @@ public:
     // (every following cell may have been a freeblock once too).
     std::vector<CellCandidate> freedRun(int64_t begin, int64_t end) const;
     // Cells anywhere in [begin, end): intact ones, and a run of freed ones
-    // ending at end.
-    std::vector<CellCandidate> scan(int64_t begin, int64_t end) const;
+    // ending at end. freedUpToEnd: the region ends where a leaf's cells
+    // start, so cells freed there (their first bytes overwritten) end at
+    // end; otherwise only freed cells with whole headers are looked for.
+    std::vector<CellCandidate> scan(int64_t begin, int64_t end, bool freedUpToEnd = false) const;
     // The cells a leaf page's cell pointers name.
     std::vector<CellCandidate> pointedCells(const BTreePage &header) const;
 
@@ -59,8 +65,10 @@ public:
 
 private:
     // Cells at q whose first four bytes were overwritten; pinnedEnd (or -1)
-    // is where the cell is known to end.
-    std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd) const;
+    // is where the cell is known to end. withHeaderOnly: only cells whose
+    // record header survived whole (its length checks its types), for
+    // places where nothing says a cell starts at q.
+    std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false) const;
     bool finish(CellCandidate &cell, int64_t end) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
 
@@ -68,6 +76,7 @@ private:
     const RecordShape &shape_;
     const unsigned char *page_;
     int64_t usable_;
+    const std::vector<bool> *inUse_;
 };
 
 }  // namespace rowcarve
