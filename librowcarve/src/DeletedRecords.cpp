@@ -323,16 +323,40 @@ private:
             return missingCount(state.found[a]) < missingCount(state.found[b]);
         });
         std::vector<bool> keep(state.found.size(), false);
-        RowIndex kept;
+        // Most records miss at most the rowid and its alias column: for them
+        // one lookup of the other values is enough; the rest are compared
+        // value by value.
+        const int alias = state.table->rowidAliasColumn();
+        auto otherValues = [alias](const CarvedRecord &r) {
+            std::vector<CarvedValue> values = r.values;
+            if (alias >= 0 && alias < static_cast<int>(values.size())) values[static_cast<size_t>(alias)] = CarvedValue{};
+            return valuesKey(values);
+        };
+        auto missesOnlyRowid = [alias](const CarvedRecord &r) {
+            for (size_t k = 0; k < r.values.size(); ++k)
+                if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
+            return true;
+        };
+        bool anyOther = false;
+        for (const CarvedRecord &r : state.found) anyOther |= !missesOnlyRowid(r);
+        RowIndex kept;  // only needed for records that miss more
         std::unordered_set<std::string> exact;
+        std::unordered_map<std::string, std::set<std::optional<int64_t>>> byOtherValues;
         for (size_t i : order) {
             const CarvedRecord &r = state.found[i];
+            const bool simple = missesOnlyRowid(r);
+            const std::string key = simple ? otherValues(r) : std::string();
             if (complete(r)) {
                 if (!exact.insert(rowKey(*r.rowid, valuesKey(r.values))).second) continue;
+            } else if (simple) {
+                const auto it = byOtherValues.find(key);
+                if (it != byOtherValues.end() && (!r.rowid || it->second.count(r.rowid) || it->second.count(std::nullopt)))
+                    continue;
             } else if (kept.covers(r.rowid, r.values)) {
                 continue;
             }
-            kept.add(r.rowid, r.values);
+            if (simple) byOtherValues[key].insert(r.rowid);
+            if (anyOther) kept.add(r.rowid, r.values);
             keep[i] = true;
         }
         for (size_t i = 0; i < state.found.size(); ++i)

@@ -55,6 +55,12 @@ RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const
                            const std::vector<bool> *inUse)
     : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse) {}
 
+// A record header of k columns takes 1 to 9 bytes per type plus its own
+// length (one or two bytes for any real table).
+bool RegionCarver::plausibleHeader(int64_t headerBytes) const {
+    return headerBytes >= shape_.fewestColumns + 1 && headerBytes <= int64_t{shape_.columns} * 9 + 2;
+}
+
 bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const {
     cell.types.clear();
     cell.sizes.clear();
@@ -105,7 +111,8 @@ std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) cons
     cell.start = q;
     cell.payloadAt = q + size.length + rowid.length;
     const Varint header = readVarint(page_ + cell.payloadAt, stop);
-    if (header.length == 0 || header.value < 2 || header.value > size.value || header.value > end - cell.payloadAt)
+    if (header.length == 0 || !plausibleHeader(header.value) || header.value > size.value ||
+        header.value > end - cell.payloadAt)
         return std::nullopt;
     cell.headerBytes = header.value;
     if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) return std::nullopt;
@@ -125,7 +132,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         cell.start = q;
         cell.payloadAt = q + x;
         const Varint header = readVarint(page_ + cell.payloadAt, stop);
-        if (header.length == 0 || header.value < 2 || header.value > end - cell.payloadAt) continue;
+        if (header.length == 0 || !plausibleHeader(header.value) || header.value > end - cell.payloadAt) continue;
         cell.headerBytes = header.value;
         if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
         if (!finish(cell, end)) continue;
@@ -137,6 +144,12 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
     // the serial types start right after the overwritten bytes.
     // Two bytes: the header length and the first serial type are gone.
     for (int lost = 1; lost <= 2 && !withHeaderOnly; ++lost) {
+        // The first visible type is column 0's (or 1's): most positions
+        // fail here, before anything is copied.
+        const int firstVisible = lost == 2 ? 1 : 0;
+        if (firstVisible < shape_.columns && q + 4 < end && page_[q + 4] < 0x80 &&
+            !shape_.accepts(firstVisible, page_[q + 4]))
+            continue;
         const int64_t payloadAt = q + 4 - lost;
         CellCandidate cell;
         cell.start = q;
@@ -216,7 +229,13 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) co
         if (auto intact = intactAt(q, end)) candidates.push_back(std::move(*intact));
         const CellCandidate *best = nullptr;
         Ranked bestRank{0, false, 0};
+        // A cell with every column that ends with the region cannot be
+        // beaten: the look beyond each candidate's end is needed only
+        // without one.
+        for (const CellCandidate &c : candidates)
+            if (c.end == end && static_cast<int>(c.types.size()) == shape_.columns) best = &c;
         for (const CellCandidate &c : candidates) {
+            if (best != nullptr && bestRank.fit == 0) break;  // the unbeatable one above
             int fit = 1;
             if (c.end == end) {
                 fit = 3;

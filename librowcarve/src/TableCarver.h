@@ -70,6 +70,7 @@ private:
     // places where nothing says a cell starts at q.
     std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false) const;
     bool finish(CellCandidate &cell, int64_t end) const;
+    bool plausibleHeader(int64_t headerBytes) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
 
     const PageView &view_;
