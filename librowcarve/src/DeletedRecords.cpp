@@ -156,15 +156,13 @@ private:
     // Which pages live b-trees hold, which table owns each live leaf, and
     // how many columns the oldest and newest live rows have.
     void readLiveTrees() {
-        inUse_.assign(size_t{view_.pageCount()} + 1, false);
         std::vector<uint32_t> roots{1};
         for (const TableDefinition &t : schema_.tables) roots.push_back(t.rootPage);
         roots.insert(roots.end(), schema_.otherRootPages.begin(), schema_.otherRootPages.end());
         for (uint32_t root : roots) {
             std::vector<uint32_t> pages;
             collectTreePages(view_, root, pages);
-            for (uint32_t page : pages)
-                if (page < inUse_.size()) inUse_[page] = true;
+            inUse_.insert(pages.begin(), pages.end());
         }
         for (size_t i = 0; i < tables_.size(); ++i) {
             TableState &state = tables_[i];
@@ -370,7 +368,7 @@ private:
     Schema schema_;
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table
-    std::vector<bool> inUse_;           // pages live b-trees hold
+    PageSet inUse_;                     // pages live b-trees hold
 };
 
 }  // namespace

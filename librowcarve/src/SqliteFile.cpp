@@ -227,17 +227,17 @@ LocalPayload localPayload(int64_t payloadSize, uint32_t usableSize) {
 }
 
 std::string assemblePayload(const PageView &view, const unsigned char *local, int64_t localSize,
-                            uint32_t firstOverflow, int64_t payloadSize, const std::vector<bool> *inUse) {
+                            uint32_t firstOverflow, int64_t payloadSize, const PageSet *inUse) {
     std::string payload(reinterpret_cast<const char *>(local), static_cast<size_t>(localSize));
     const uint32_t perPage = view.header().usableSize - 4;
     uint32_t page = firstOverflow;
-    uint32_t steps = 0;
-    while (static_cast<int64_t>(payload.size()) < payloadSize && steps++ < view.pageCount()) {
+    PageSet visited;  // a chain that loops is damaged: it ends where it meets itself
+    while (static_cast<int64_t>(payload.size()) < payloadSize && visited.insert(page).second) {
         const unsigned char *bytes = view.page(page);
         if (bytes == nullptr) break;
         // A page a live b-tree holds now was reused: what it holds is not
         // this record's.
-        if (inUse && page < inUse->size() && (*inUse)[page]) break;
+        if (inUse && inUse->count(page)) break;
         const int64_t take = std::min<int64_t>(perPage, payloadSize - static_cast<int64_t>(payload.size()));
         payload.append(reinterpret_cast<const char *>(bytes + 4), static_cast<size_t>(take));
         page = readBigEndian32(bytes);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace rowcarve {
@@ -116,12 +117,19 @@ struct LocalPayload {
 };
 LocalPayload localPayload(int64_t payloadSize, uint32_t usableSize);
 
+// A set of page numbers (page numbers in a damaged file may be anything,
+// so no array indexed by them).
+using PageSet = std::unordered_set<uint32_t>;
+
+// The largest record payload SQLite writes (its default length limit).
+constexpr int64_t kMaxPayload = 1000000000;
+
 // Copies a payload: localBytes from the page, the rest from the overflow
 // chain that starts at firstOverflow (read through the view). Returns the
 // bytes that could be read: a chain that breaks, or (for a deleted record)
 // reaches a page that inUse names, gives fewer than wanted.
 std::string assemblePayload(const PageView &view, const unsigned char *local, int64_t localSize,
-                            uint32_t firstOverflow, int64_t payloadSize, const std::vector<bool> *inUse = nullptr);
+                            uint32_t firstOverflow, int64_t payloadSize, const PageSet *inUse = nullptr);
 
 // A record decoded from its payload. A payload cut short leaves the values
 // past the cut Missing.

@@ -37,7 +37,7 @@ RecordShape::RecordShape(const TableDefinition &t, int fewest)
       aliasColumn(t.rowidAliasColumn()) {}
 
 bool RecordShape::accepts(int k, int64_t t) const {
-    if (t == 10 || t == 11 || t < 0) return false;
+    if (t == 10 || t == 11 || t < 0 || t > 2 * kMaxPayload + 13) return false;
     const ColumnDefinition &column = table->columns[static_cast<size_t>(k)];
     if (k == aliasColumn) return t == 0;
     if (t == 0) return !column.notNull;
@@ -52,7 +52,7 @@ bool RecordShape::accepts(int k, int64_t t) const {
 }
 
 RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
-                           const std::vector<bool> *inUse)
+                           const PageSet *inUse)
     : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse) {}
 
 // A record header of k columns takes 1 to 9 bytes per type plus its own
@@ -90,6 +90,7 @@ bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
     // is no evidence).
     if (!anyValue) return false;
     cell.payloadSize = cell.headerBytes + body;
+    if (cell.payloadSize > kMaxPayload) return false;
     const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
     const bool overflows = local.localSize < local.payloadSize;
     cell.end = cell.payloadAt + local.localSize + (overflows ? 4 : 0);
@@ -122,13 +123,48 @@ std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) cons
     return cell;
 }
 
+// Completes a cell that lost its header length (and with lost == 2 its
+// first type too), given the bytes of the types still visible.
+bool RegionCarver::acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end,
+                                   int64_t pinnedEnd) const {
+    cell.headerBytes = lost + visibleTypeBytes;
+    cell.firstTypeDerived = false;
+    if (cell.headerBytes >= 128) return false;
+    if (lost == 2) {
+        // The first column's type: NULL for the rowid alias, otherwise what
+        // the bytes left before the known end allow.
+        int64_t first = 0;
+        if (shape_.aliasColumn == 0) {
+            cell.types[0] = 0;
+        } else {
+            if (pinnedEnd < 0) return false;
+            int64_t others = 0;
+            for (size_t m = 1; m < cell.sizes.size(); ++m) others += cell.sizes[m];
+            first = pinnedEnd - (cell.payloadAt + cell.headerBytes + others);
+            const auto type = first >= 0 ? typeOfSize(first, shape_.table->columns[0]) : std::nullopt;
+            if (!type || (*type >= 0 && !shape_.accepts(0, *type))) return false;
+            // A text told only by its size must look like one: zero bytes
+            // are what an empty region holds.
+            const int64_t valueAt = cell.payloadAt + cell.headerBytes;
+            if (*type >= 13 && *type % 2 == 1 &&
+                (valueAt + first > end || std::memchr(page_ + valueAt, 0, static_cast<size_t>(first)) != nullptr))
+                return false;
+            cell.types[0] = *type;
+            cell.firstTypeDerived = true;
+        }
+        cell.sizes[0] = first;
+    }
+    if (!finish(cell, end) || cell.payloadSize >= (lost == 2 ? 128 : 16384)) return false;
+    return lost == 1 || pinnedEnd < 0 || shape_.aliasColumn == 0 || cell.end == pinnedEnd;
+}
+
 std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly) const {
     std::vector<CellCandidate> found;
     const unsigned char *stop = page_ + end;
     // The record header survived: the payload size and rowid took at least
     // the four overwritten bytes.
+    CellCandidate cell;  // reused: most positions fail, and should cost no allocation
     for (int64_t x = 4; x <= 12 && q + x < end; ++x) {
-        CellCandidate cell;
         cell.start = q;
         cell.payloadAt = q + x;
         const Varint header = readVarint(page_ + cell.payloadAt, stop);
@@ -138,7 +174,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         if (!finish(cell, end)) continue;
         const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
         if (sizeBytes > x - 1 || x - sizeBytes > 9) continue;
-        found.push_back(std::move(cell));
+        found.push_back(cell);
     }
     // Payload size and rowid took three bytes: the header length is gone,
     // the serial types start right after the overwritten bytes.
@@ -151,9 +187,11 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
             !shape_.accepts(firstVisible, page_[q + 4]))
             continue;
         const int64_t payloadAt = q + 4 - lost;
-        CellCandidate cell;
         cell.start = q;
         cell.payloadAt = payloadAt;
+        cell.types.clear();
+        cell.sizes.clear();
+        cell.firstTypeDerived = false;
         if (lost == 2) {
             cell.types.push_back(-1);
             cell.sizes.push_back(0);
@@ -161,38 +199,8 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         int64_t at = q + 4;
         while (true) {
             const int k = static_cast<int>(cell.types.size());
-            if (k >= shape_.fewestColumns) {
-                CellCandidate candidate = cell;
-                candidate.headerBytes = lost + (at - (q + 4));
-                bool usable = candidate.headerBytes < 128;
-                if (usable && lost == 2) {
-                    // The first column's type: NULL for the rowid alias,
-                    // otherwise what the bytes left before the known end allow.
-                    int64_t first = 0;
-                    if (shape_.aliasColumn == 0) {
-                        candidate.types[0] = 0;
-                    } else if (pinnedEnd >= 0) {
-                        int64_t others = 0;
-                        for (size_t m = 1; m < candidate.sizes.size(); ++m) others += candidate.sizes[m];
-                        first = pinnedEnd - (payloadAt + candidate.headerBytes + others);
-                        const auto type = first >= 0 ? typeOfSize(first, shape_.table->columns[0]) : std::nullopt;
-                        usable = type.has_value() && (*type < 0 || shape_.accepts(0, *type));
-                        // A text told only by its size must look like one:
-                        // zero bytes are what an empty region holds.
-                        const int64_t valueAt = payloadAt + candidate.headerBytes;
-                        if (usable && *type >= 13 && *type % 2 == 1 && valueAt + first <= end)
-                            usable = std::memchr(page_ + valueAt, 0, static_cast<size_t>(first)) == nullptr;
-                        if (usable) candidate.types[0] = *type;
-                        candidate.firstTypeDerived = true;
-                    } else {
-                        usable = false;
-                    }
-                    candidate.sizes[0] = first;
-                }
-                if (usable && finish(candidate, end) && candidate.payloadSize < (lost == 2 ? 128 : 16384) &&
-                    (lost == 1 || pinnedEnd < 0 || shape_.aliasColumn == 0 || candidate.end == pinnedEnd))
-                    found.push_back(std::move(candidate));
-            }
+            if (k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd))
+                found.push_back(cell);
             if (k >= shape_.columns || at >= end) break;
             const Varint t = readVarint(page_ + at, stop);
             if (t.length == 0 || !shape_.accepts(k, t.value)) break;

@@ -43,7 +43,7 @@ public:
     // inUse (may be null) names the pages live b-trees hold: an overflow
     // chain that reaches one was reused and ends there.
     RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
-                 const std::vector<bool> *inUse = nullptr);
+                 const PageSet *inUse = nullptr);
 
     // A cell whose every byte is intact, starting at q and ending by end.
     std::optional<CellCandidate> intactAt(int64_t q, int64_t end) const;
@@ -71,13 +71,14 @@ private:
     std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false) const;
     bool finish(CellCandidate &cell, int64_t end) const;
     bool plausibleHeader(int64_t headerBytes) const;
+    bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
 
     const PageView &view_;
     const RecordShape &shape_;
     const unsigned char *page_;
     int64_t usable_;
-    const std::vector<bool> *inUse_;
+    const PageSet *inUse_;
 };
 
 }  // namespace rowcarve
