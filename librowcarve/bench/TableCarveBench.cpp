@@ -55,13 +55,15 @@ bool sameValue(const Value &expected, const CarvedValue &carved) {
 
 enum class Match { None, Exact, Partial };
 
-Match match(const CarvedRecord &record, const Row &row) {
+// The rowid alias column (aliasColumn, or -1) may be unknown in a record
+// whose rowid was overwritten: that alone does not make it partial.
+Match match(const CarvedRecord &record, const Row &row, int aliasColumn) {
     if (record.values.size() != row.values.size()) return Match::None;
     if (record.rowid && *record.rowid != row.rowid) return Match::None;
     bool missing = false;
     for (size_t k = 0; k < row.values.size(); ++k) {
         if (record.values[k].kind == CarvedValue::Kind::Missing) {
-            missing = true;
+            missing |= static_cast<int>(k) != aliasColumn;
             continue;
         }
         if (!sameValue(row.values[k], record.values[k])) return Match::None;
@@ -196,7 +198,7 @@ void runOne(Generator &g, const std::string &folder, int index, Totals &totals) 
         ++tally.reported;
         Match best = Match::None;
         for (size_t i = 0; i < deleted.size() && best != Match::Exact; ++i) {
-            const Match m = match(r, deleted[i]);
+            const Match m = match(r, deleted[i], alias ? 0 : -1);
             if (m == Match::Exact && !exactFound[i]) {
                 exactFound[i] = anyFound[i] = true;
                 best = Match::Exact;
@@ -210,7 +212,7 @@ void runOne(Generator &g, const std::string &folder, int index, Totals &totals) 
         bool isLive = false;
         if (best == Match::None)
             for (const Row &row : live)
-                if (match(r, row) != Match::None) {
+                if (match(r, row, alias ? 0 : -1) != Match::None) {
                     ++tally.live;
                     isLive = true;
                     break;
@@ -270,7 +272,7 @@ void printScores(const Totals &t, int files) {
     }
     std::printf("%-12s %9zu %7zu %8zu %5zu %10.4f %17.4f\n", "all", reported, exact, partial, live,
                 reported ? double(exact) / reported : 0.0, reported ? double(exact + partial) / reported : 0.0);
-    std::printf("recall: every field %.4f, at least in part %.4f (of all deleted rows, overwritten ones included)\n",
+    std::printf("recall: every field (a lost rowid aside) %.4f, at least in part %.4f (of all deleted rows, overwritten ones included)\n",
                 t.deleted ? double(t.foundExact) / t.deleted : 0.0, t.deleted ? double(t.foundAny) / t.deleted : 0.0);
 }
 
