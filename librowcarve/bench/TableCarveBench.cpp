@@ -1,15 +1,19 @@
 // The schema-aware carve measured on generated databases (not run by ctest):
-//   rowcarve_table_bench [--seed N] [--files N] [--megabytes N]
+//   rowcarve_table_bench [--seed N] [--files N] [--megabytes N] [--corpus DIR]
 // Random schemas (every declared type, NULLs, long texts on overflow pages,
 // up to 40 columns, rowid alias or not, 512- to 4096-byte pages), a fifth of
 // the rows deleted with secure_delete off, some files with rows only in the
 // "-wal". Prints recall and precision overall and per source, then the
 // carve's throughput against zlib's crc32 over the same file on one core.
+// With --corpus (the SQLite Forensic Corpus folder, its score_carver.py in
+// the folder above), the `rowcarve table` command is scored on its
+// categories 0C, 0D and 0E.
 #include "rowcarve/tablecarve.h"
 
 #include "androiddb/Database.h"
 #include "androiddb/Files.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -326,17 +330,57 @@ void throughput(const std::string &folder, int megabytes) {
     std::remove(path.c_str());
 }
 
+// The folder of this program: rowcarve lies beside it.
+std::string programFolder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    std::string text(path, static_cast<size_t>(n));
+    return text.substr(0, text.rfind('/'));
+}
+
+std::string shellQuoted(const std::string &text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+void scoreCorpus(const std::string &corpus) {
+    const std::string scorer = corpus + "/../score_carver.py";
+    if (access((corpus + "/0C").c_str(), R_OK) != 0 || access(scorer.c_str(), R_OK) != 0) {
+        std::printf("corpus missing: no %s/0C or no score_carver.py beside it\n", corpus.c_str());
+        return;
+    }
+    const std::string carver = shellQuoted(programFolder() + "/rowcarve") + " table {db}";
+    for (const char *category : {"0C", "0D", "0E"}) {
+        const std::string command = "python3 " + shellQuoted(scorer) + " " + shellQuoted(corpus) + " " +
+                                    shellQuoted(carver) + " --category " + category + " 2>&1";
+        FILE *pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) continue;
+        std::string last, line;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            line = buffer;
+            if (line.rfind("recall=", 0) == 0) last = line;
+        }
+        pclose(pipe);
+        std::printf("corpus %s: %s", category, last.empty() ? "no score\n" : last.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     unsigned seed = 1;
     int files = 60, megabytes = 32;
+    std::string corpus;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const int value = std::atoi(argv[i + 1]);
         if (arg == "--seed") seed = static_cast<unsigned>(value);
         else if (arg == "--files") files = value;
         else if (arg == "--megabytes") megabytes = value;
+        else if (arg == "--corpus") corpus = argv[i + 1];
     }
     try {
         androiddb::TempFolder folder("rowcarve-table-bench");
@@ -347,6 +391,7 @@ int main(int argc, char **argv) {
         for (int i = 0; i < files; ++i) runOne(g, keep, i, totals);
         printScores(totals, files);
         if (megabytes > 0) throughput(folder.path(), megabytes);
+        if (!corpus.empty()) scoreCorpus(corpus);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "rowcarve_table_bench: %s\n", e.what());
         return 1;
