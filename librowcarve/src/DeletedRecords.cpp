@@ -153,7 +153,8 @@ public:
     }
 
 private:
-    // Which pages live b-trees hold, which table owns each live leaf, and
+    // Which pages live b-trees and their rows' overflow chains hold, which
+    // table owns each live leaf, and
     // how many columns the oldest and newest live rows have.
     void readLiveTrees() {
         std::vector<uint32_t> roots{1};
@@ -164,6 +165,9 @@ private:
             collectTreePages(view_, root, pages);
             inUse_.insert(pages.begin(), pages.end());
         }
+        for (const TableDefinition &t : schema_.tables)
+            if (!t.withoutRowid)
+                for (uint32_t leaf : tableLeaves(view_, t.rootPage)) collectOverflowPages(view_, leaf, inUse_);
         for (size_t i = 0; i < tables_.size(); ++i) {
             TableState &state = tables_[i];
             const int columns = static_cast<int>(state.table->columns.size());
@@ -184,7 +188,8 @@ private:
         }
     }
 
-    // Whether the table holds a live row with this rowid and these values.
+    // Whether the table holds a live row with this rowid and these values
+    // (those that are known).
     bool isLive(const TableState &state, int64_t rowid, const std::vector<CarvedValue> &values) const {
         std::string payload;
         if (!findRow(view_, state.table->rootPage, rowid, payload)) return false;
@@ -197,7 +202,9 @@ private:
             record.values[static_cast<size_t>(alias)].kind = CarvedValue::Kind::Integer;
             record.values[static_cast<size_t>(alias)].integer = rowid;
         }
-        return record.values == values;
+        // A copy of a live row whose overflow pages the live row still
+        // holds is read without them: its unknown values match anything.
+        return subsumedBy(rowid, values, rowid, record.values);
     }
 
     void carveLeaves() {
@@ -368,7 +375,7 @@ private:
     Schema schema_;
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table
-    PageSet inUse_;                     // pages live b-trees hold
+    PageSet inUse_;                     // pages live b-trees and their rows' overflow chains hold
 };
 
 }  // namespace

@@ -446,6 +446,25 @@ std::vector<uint32_t> tableLeaves(const PageView &view, uint32_t root) {
     return leaves;
 }
 
+void collectOverflowPages(const PageView &view, uint32_t leaf, PageSet &pages) {
+    const unsigned char *page = view.page(leaf);
+    BTreePage header;
+    if (!readBTreePage(page, leaf, view.header().usableSize, header) || header.type != kTableLeaf) return;
+    const int64_t perPage = view.header().usableSize - 4;
+    for (uint32_t i = 0; i < header.cellCount; ++i) {
+        LeafCell cell;
+        if (!readLeafCell(view, page, header, i, cell) || cell.overflow == 0) continue;
+        int64_t remaining = cell.payload.payloadSize - cell.payload.localSize;
+        uint32_t next = cell.overflow;
+        while (remaining > 0 && pages.insert(next).second) {
+            const unsigned char *bytes = view.page(next);
+            if (bytes == nullptr) break;
+            remaining -= perPage;
+            next = readBigEndian32(bytes);
+        }
+    }
+}
+
 void visitLeafCells(const PageView &view, uint32_t leaf, const LeafCellVisitor &visit) {
     const unsigned char *page = view.page(leaf);
     BTreePage header;

@@ -18,6 +18,10 @@
 
 namespace rowcarve {
 
+// A set of page numbers (page numbers in a damaged file may be anything,
+// so no array indexed by them).
+using PageSet = std::unordered_set<uint32_t>;
+
 // A SQLite varint at [at, end): value and length, length 0 when it runs
 // past end.
 struct Varint {
@@ -117,10 +121,6 @@ struct LocalPayload {
 };
 LocalPayload localPayload(int64_t payloadSize, uint32_t usableSize);
 
-// A set of page numbers (page numbers in a damaged file may be anything,
-// so no array indexed by them).
-using PageSet = std::unordered_set<uint32_t>;
-
 // The largest record payload SQLite writes (its default length limit).
 constexpr int64_t kMaxPayload = 1000000000;
 
@@ -156,6 +156,8 @@ void walkTableTree(const PageView &view, uint32_t root, const LeafCellVisitor &v
 void collectTreePages(const PageView &view, uint32_t root, std::vector<uint32_t> &pages);
 // The leaf pages of a table b-tree, in rowid order, without reading cells.
 std::vector<uint32_t> tableLeaves(const PageView &view, uint32_t root);
+// Adds the overflow pages of the cells of one table leaf page to pages.
+void collectOverflowPages(const PageView &view, uint32_t leaf, PageSet &pages);
 // Visits the cells of one table leaf page.
 void visitLeafCells(const PageView &view, uint32_t leaf, const LeafCellVisitor &visit);
 // The payload of the live row with this rowid, found by descending the

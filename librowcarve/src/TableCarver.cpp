@@ -323,6 +323,7 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
         assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize, inUse_);
     const auto *bytes = reinterpret_cast<const unsigned char *>(payload.data());
     std::vector<CarvedValue> out;
+    out.reserve(cell.types.size());
     int64_t at = cell.headerBytes;
     for (size_t k = 0; k < cell.types.size(); ++k) {
         const int64_t size = cell.sizes[k];
