@@ -148,7 +148,10 @@ public:
         carveFreelist();
         carveWal();
         carveJournal();
-        for (TableState &state : tables_) keepDistinct(state, records);
+        for (TableState &state : tables_) {
+            dropLiveCopies(state);
+            keepDistinct(state, records);
+        }
         return true;
     }
 
@@ -317,6 +320,34 @@ private:
         record.offset = base + cell.start;
         state.found.push_back(std::move(record));
         return true;
+    }
+
+    // Records whose rowid is gone but whose other values all equal a live
+    // row's are stale copies of it (left behind when cells moved). The live
+    // rows are read only when there is such a record to compare.
+    void dropLiveCopies(TableState &state) const {
+        const int alias = state.table->rowidAliasColumn();
+        auto keyWithoutAlias = [alias](std::vector<CarvedValue> values) {
+            if (alias >= 0 && alias < static_cast<int>(values.size())) values[static_cast<size_t>(alias)] = CarvedValue{};
+            return std::hash<std::string>{}(valuesKey(values));
+        };
+        auto comparable = [alias](const CarvedRecord &r) {
+            if (r.rowid) return false;
+            for (size_t k = 0; k < r.values.size(); ++k)
+                if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
+            return true;
+        };
+        if (std::none_of(state.found.begin(), state.found.end(), comparable)) return;
+        std::unordered_set<size_t> live;
+        walkTableTree(view_, state.table->rootPage, [&](uint32_t, int64_t, const std::string &payload) {
+            DecodedRecord record;
+            if (decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
+                             view_.header().textEncoding, record))
+                live.insert(keyWithoutAlias(std::move(record.values)));
+        });
+        std::erase_if(state.found, [&](const CarvedRecord &r) {
+            return comparable(r) && live.count(keyWithoutAlias(r.values)) != 0;
+        });
     }
 
     // Each row once: a record that a live row or a more complete record
