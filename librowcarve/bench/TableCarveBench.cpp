@@ -17,7 +17,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -280,9 +280,9 @@ void printScores(const Totals &t, int files) {
                 t.deleted ? double(t.foundExact) / t.deleted : 0.0, t.deleted ? double(t.foundAny) / t.deleted : 0.0);
 }
 
-// An SMS-like table of about the given size, a fifth deleted; carve time
-// against crc32 over the same bytes.
-void throughput(const std::string &folder, int megabytes) {
+// An SMS-like table of about the given size, a fifth deleted (or none);
+// carve time against crc32 over the same bytes.
+void throughput(const std::string &folder, int megabytes, bool deleteFifth) {
     const std::string path = folder + "/big.db";
     {
         androiddb::Settings settings;
@@ -301,32 +301,38 @@ void throughput(const std::string &folder, int megabytes) {
                       {Value(i % 50), Value("+1555" + std::to_string(1000000 + i % 997)), Value(1372000000000LL + i * 1000LL),
                        Value(1 + i % 2), Value(g.text(static_cast<size_t>(g.between(20, 200))))});
         db.commit();
-        db.exec("DELETE FROM sms WHERE _id % 5 = 0");
+        if (deleteFifth) db.exec("DELETE FROM sms WHERE _id % 5 = 0");
     }
     const std::string bytes = androiddb::readFile(path);
     rowcarve::CarveInput input;
     input.file = reinterpret_cast<const unsigned char *>(bytes.data());
     input.fileLength = bytes.size();
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    // CPU time of this thread: one core, whatever else the machine runs.
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + t.tv_nsec / 1e9;
+    };
+    auto seconds = [](double a, double b) { return b - a; };
     double carveSeconds = 1e9, crcSeconds = 1e9;
     size_t found = 0;
     for (int round = 0; round < 3; ++round) {
-        const auto a = Clock::now();
+        const double a = now();
         std::vector<CarvedRecord> records;
         std::string error;
         rowcarve::carveDeletedRecords(input, "", records, error);
-        const auto b = Clock::now();
+        const double b = now();
         volatile uLong sum = crc32(0, reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(bytes.size()));
         (void)sum;
-        const auto c = Clock::now();
+        const double c = now();
         carveSeconds = std::min(carveSeconds, seconds(a, b));
         crcSeconds = std::min(crcSeconds, seconds(b, c));
         found = records.size();
     }
     const double mb = bytes.size() / 1e6;
-    std::printf("throughput on %.1f MB (%zu deleted records found): carve %.1f MB/s, crc32 %.1f MB/s, ratio %.3f (goal >= 0.25)\n",
-                mb, found, mb / carveSeconds, mb / crcSeconds, crcSeconds / carveSeconds);
+    std::printf("throughput on %.1f MB, %s (%zu deleted records found): carve %.1f MB/s, crc32 %.1f MB/s, ratio %.3f (goal >= 0.25)\n",
+                mb, deleteFifth ? "a fifth deleted" : "nothing deleted", found, mb / carveSeconds, mb / crcSeconds,
+                crcSeconds / carveSeconds);
     std::remove(path.c_str());
 }
 
@@ -390,7 +396,10 @@ int main(int argc, char **argv) {
         Totals totals;
         for (int i = 0; i < files; ++i) runOne(g, keep, i, totals);
         printScores(totals, files);
-        if (megabytes > 0) throughput(folder.path(), megabytes);
+        if (megabytes > 0) {
+            throughput(folder.path(), megabytes, true);
+            throughput(folder.path(), megabytes, false);
+        }
         if (!corpus.empty()) scoreCorpus(corpus);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "rowcarve_table_bench: %s\n", e.what());

@@ -288,6 +288,9 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
     // the next starts.
     int64_t runEnd = end;
     while (runEnd - lastEnd > 4) {
+        // Bytes never written (or zeroed) hold no cell: the usual gap of a
+        // page nothing was deleted from costs one look.
+        if (std::all_of(page_ + lastEnd, page_ + runEnd, [](unsigned char b) { return b == 0; })) break;
         std::optional<CellCandidate> found;
         const int64_t lowest = std::max(lastEnd, runEnd - usable_);
         for (int64_t start = runEnd - 5; start >= lowest && !found; --start) {
