@@ -11,17 +11,13 @@
 #ifndef ROWCARVE_TABLECARVE_H
 #define ROWCARVE_TABLECARVE_H
 
+#include "rowcarve/rowcarve.h"  // ROWCARVE_API
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#if defined(ROWCARVE_BUILDING)
-#define ROWCARVE_CXX_API __attribute__((visibility("default")))
-#else
-#define ROWCARVE_CXX_API
-#endif
 
 namespace rowcarve {
 
@@ -63,7 +59,7 @@ struct Schema {
 // Reads the schema of an in-memory image of a database file (the "-wal"
 // may be given too: its committed pages are the newest). Returns false with
 // error set when the bytes are not a SQLite database at all.
-ROWCARVE_CXX_API bool readSchema(const unsigned char *file, size_t fileLength, const unsigned char *wal,
+ROWCARVE_API bool readSchema(const unsigned char *file, size_t fileLength, const unsigned char *wal,
                                  size_t walLength, Schema &schema, std::string &error);
 
 // One value of a carved record. Missing: the bytes that held it are gone
@@ -79,7 +75,7 @@ struct CarvedValue {
 
 enum class CarveSource { Freeblock, Unallocated, Freelist, Wal, Journal };
 // "freeblock", "unallocated", "freelist", "wal", "journal".
-ROWCARVE_CXX_API const char *carveSourceName(CarveSource source);
+ROWCARVE_API const char *carveSourceName(CarveSource source);
 
 struct CarvedRecord {
     std::string table;
@@ -88,8 +84,10 @@ struct CarvedRecord {
     // for rows written before columns were added).
     std::vector<CarvedValue> values;
     CarveSource source = CarveSource::Freeblock;
-    // Where the cell starts: in the database file, or in the "-wal" or
-    // "-journal" for those sources.
+    // Where the cell starts: in the "-journal" for journal records; in the
+    // "-wal" for wal records found there, and in the database file for
+    // those found in a page copy there that the "-wal" replaced; in the
+    // database file otherwise.
     int64_t offset = 0;
 };
 
@@ -106,12 +104,12 @@ struct CarveInput {
 // Records equal to a live row (rowid and values) are not reported, and each
 // record is reported once. Returns false with error set when the file is
 // not a SQLite database or the table is not in its schema.
-ROWCARVE_CXX_API bool carveDeletedRecords(const CarveInput &input, const std::string &table,
+ROWCARVE_API bool carveDeletedRecords(const CarveInput &input, const std::string &table,
                                           std::vector<CarvedRecord> &records, std::string &error);
 
 // The same for a file on disk; its "-wal" and "-journal" beside it are read
 // when present.
-ROWCARVE_CXX_API bool carveDeletedRecordsOfFile(const char *path, const std::string &table,
+ROWCARVE_API bool carveDeletedRecordsOfFile(const char *path, const std::string &table,
                                                 std::vector<CarvedRecord> &records, std::string &error);
 
 }  // namespace rowcarve
