@@ -1,6 +1,8 @@
 // Writes the fuzz targets' seed inputs: small databases (512-byte pages) in
 // the layouts the carvers read, with rows deleted, each behind the byte that
-// picks ROM and version (see CarveFuzzer.cpp).
+// picks ROM and version (see CarveFuzzer.cpp); and for the schema-aware
+// targets, databases of several schemas with their "-wal" or "-journal"
+// (framed as TableFuzzer.cpp reads them).
 //   rowcarve_fuzz_corpus librowcarve/fuzz/corpus
 #include "androiddb/Database.h"
 #include "androiddb/Files.h"
@@ -33,10 +35,12 @@ std::string database(const std::function<void(Database &)> &fill) {
     return androiddb::readFile(path);
 }
 
+// selector -1: the bytes as they are, without a selector byte.
 void write(const std::string &out, const std::string &kind, const std::string &name, int selector,
            const std::string &bytes) {
     std::filesystem::create_directories(out + "/" + kind);
-    androiddb::writeFile(out + "/" + kind + "/" + name, std::string(1, static_cast<char>(selector)) + bytes);
+    const std::string prefix = selector < 0 ? std::string() : std::string(1, static_cast<char>(selector));
+    androiddb::writeFile(out + "/" + kind + "/" + name, prefix + bytes);
 }
 
 void smsSeeds(const std::string &out) {
@@ -111,6 +115,70 @@ void contactSeeds(const std::string &out) {
           }));
 }
 
+// Flags, the companions' lengths in 16-byte units, then the parts.
+std::string framed(const std::string &file, std::string wal, std::string journal) {
+    wal.resize((wal.size() + 15) / 16 * 16, '\0');
+    journal.resize((journal.size() + 15) / 16 * 16, '\0');
+    std::string out(1, static_cast<char>((wal.empty() ? 0 : 1) | (journal.empty() ? 0 : 2)));
+    for (size_t length : {wal.size() / 16, journal.size() / 16}) {
+        out += static_cast<char>(length >> 8);
+        out += static_cast<char>(length & 0xFF);
+    }
+    return out + file + wal + journal;
+}
+
+void tableSeeds(const std::string &out) {
+    const char *const schemas[] = {
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, n INTEGER, r REAL, b BLOB)",
+        "CREATE TABLE t ('a' INT UNSIGNED NOT NULL, 'b' TEXT NULL, c, d NUMERIC, e VARCHAR(5))",
+    };
+    int index = 0;
+    for (const char *schema : schemas) {
+        for (int companion = 0; companion < 3; ++companion) {
+            androiddb::TempFolder folder("rowcarve-corpus");
+            const std::string path = folder.file("seed.db");
+            std::string original;
+            {
+                androiddb::Settings settings;
+                settings.pageSize = 512;
+                Database db(path, settings);
+                db.exec(schema);
+                db.exec(index == 0 ? "CREATE INDEX tn ON t(name)" : "CREATE INDEX tn ON t(b)");
+                if (companion == 1) db.startWalTail();
+                db.begin();
+                for (int i = 1; i <= 12; ++i)
+                    db.exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 'v" + std::to_string(i * 37) + "', " +
+                            std::to_string(i * 100003) + ", " + std::to_string(i) + ".5, " +
+                            (i == 5 ? "zeroblob(700)" : "x'00ff'") + ")");
+                db.commit();
+                if (companion == 2) {
+                    db.close();
+                    original = androiddb::readFile(path);
+                } else {
+                    db.exec("DELETE FROM t WHERE rowid % 3 = 0");
+                    db.close(companion == 1);
+                }
+            }
+            std::string wal, journal;
+            if (companion == 1) wal = androiddb::readFile(path + "-wal");
+            if (companion == 2) {
+                // A rollback journal holding the first table page as it was.
+                androiddb::deleteRows(path, "DELETE FROM t WHERE rowid % 2 = 0");
+                static const unsigned char kHeader[28] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7, 0, 0,
+                                                          0,    1,    0,    0,    0,    0,    0,    0,    0, 2,
+                                                          0,    0,    2,    0,    0,    0,    2,    0};
+                journal.assign(reinterpret_cast<const char *>(kHeader), sizeof kHeader);
+                journal.resize(512, '\0');
+                journal += std::string("\0\0\0\2", 4) + original.substr(512, 512) + std::string(4, '\0');
+            }
+            const std::string name = "schema" + std::to_string(index) + "_" + std::to_string(companion);
+            const std::string bytes = framed(androiddb::readFile(path), wal, journal);
+            write(out, "table", name, -1, bytes);
+        }
+        ++index;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -122,6 +190,7 @@ int main(int argc, char **argv) {
         smsSeeds(argv[1]);
         callSeeds(argv[1]);
         contactSeeds(argv[1]);
+        tableSeeds(argv[1]);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "rowcarve_fuzz_corpus: %s\n", error.what());
         return 1;

@@ -105,4 +105,36 @@ TEST(RowcarveTool, ReportsBadUseAndFilesItCannotCarve) {
                 testing::HasSubstr("not a regular file or block device"));
 }
 
+TEST(RowcarveTool, TablePrintsEachDeletedRecordAsOneJsonLine) {
+    if (std::getenv("PS_STAGE_DIR") == nullptr) GTEST_SKIP() << "PS_STAGE_DIR is not set";
+    TempDir dir;
+    const std::string path = dir.file("any.db");
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, r REAL, b BLOB, n INTEGER)");
+        db.exec("INSERT INTO t VALUES (300, 'Grüße \"x\"' || char(10), 1.5, x'00ff', NULL)");
+        db.exec("INSERT INTO t VALUES (301, 'kept', 2.0, x'', 7)");
+        db.exec("DELETE FROM t WHERE id = 300");
+        db.startWalTail();
+        db.exec("INSERT INTO t VALUES (302, 'only in the wal', -0.25, NULL, 9)");
+        db.exec("DELETE FROM t WHERE id = 302");
+        db.close(/*keepWal=*/true);
+    }
+    const ToolRun run = runTool("table " + path + " t");
+    EXPECT_EQ(0, run.status) << run.out;
+    // The freed cell lost its first bytes, rowid included: the alias column
+    // is unknown, not NULL. The copy in the "-wal" is whole.
+    EXPECT_THAT(run.out, testing::MatchesRegex(
+                             "(.*\n)?\\{\"table\":\"t\",\"rowid\":null,\"values\":\\[null,\"Grüße \\\\\"x\\\\\"\\\\n\",1\\.5,"
+                             "\"x'00ff'\",null\\],\"source\":\"(freeblock|wal)\",\"offset\":[0-9]+,\"missing\":\\[0\\]\\}\n.*"));
+    EXPECT_THAT(run.out, testing::HasSubstr("{\"table\":\"t\",\"rowid\":302,\"values\":[302,\"only in the wal\",-0.25,null,9],"
+                                            "\"source\":\"wal\",\"offset\":"));
+    EXPECT_THAT(run.out, testing::Not(testing::HasSubstr("kept")));
+    EXPECT_EQ(run.out, runTool("table " + path).out);  // every table: there is only t
+
+    const std::pair<std::string, int> cases[] = {
+        {"table", 2}, {"table a b c", 2}, {"table /nonexistent/x.db", 1}, {"table " + path + " nosuch", 1}};
+    for (const auto &[arguments, status] : cases) EXPECT_EQ(status, runTool(arguments).status) << arguments;
+}
+
 }  // namespace

@@ -4,48 +4,18 @@
 #ifndef ROWCARVE_JSON_TEXT_H
 #define ROWCARVE_JSON_TEXT_H
 
+#include "Utf8Text.h"
+
 #include <cstddef>
 #include <string>
 
 namespace rowcarve {
 
-// Length of the valid UTF-8 sequence at text (1 to 4), or 0 when the bytes
-// there are not one (overlong forms, surrogates and values above U+10FFFF
-// included).
-inline size_t validUtf8Length(const unsigned char *text, size_t available) {
-    const unsigned char lead = text[0];
-    if (lead < 0x80) return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length) return 0;
-    if (text[1] < low || text[1] > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (text[i] < 0x80 || text[i] > 0xBF) return 0;
-    return length;
-}
-
-// Appends text as a JSON string, or null for a null pointer.
-inline void appendJsonString(std::string &out, const char *text) {
-    if (text == nullptr) {
-        out += "null";
-        return;
-    }
+// Appends size bytes of text as a JSON string.
+inline void appendJsonString(std::string &out, const char *text, size_t size) {
     static const char kHex[] = "0123456789abcdef";
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    size_t remaining = std::char_traits<char>::length(text);
+    size_t remaining = size;
     out += '"';
     while (remaining > 0) {
         const unsigned char c = *bytes;
@@ -81,6 +51,15 @@ inline void appendJsonString(std::string &out, const char *text) {
         --remaining;
     }
     out += '"';
+}
+
+// Appends text as a JSON string, or null for a null pointer.
+inline void appendJsonString(std::string &out, const char *text) {
+    if (text == nullptr) {
+        out += "null";
+        return;
+    }
+    appendJsonString(out, text, std::char_traits<char>::length(text));
 }
 
 }  // namespace rowcarve

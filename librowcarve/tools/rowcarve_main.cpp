@@ -1,19 +1,28 @@
 // rowcarve: runs the carver over one database file and prints every record
 // as one JSON line, then a line with the count.
 //   rowcarve contacts|sms|calls --version 4.4 [--rom 14] FILE
+// or every deleted record of one table (or of all), read by the file's own
+// schema:
+//   rowcarve table FILE [TABLE]
 #include "JsonText.h"
 #include "rowcarve/rowcarve.h"
+#include "rowcarve/tablecarve.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char kUsage[] =
     "usage: rowcarve contacts|sms|calls --version <android version, e.g. 4.4> [--rom <0-17>] FILE\n"
-    "  --rom: 0 Xiaomi, 2 Huawei, 14 Samsung, 17 other (default 17)\n";
+    "       rowcarve table FILE [TABLE]\n"
+    "  --rom: 0 Xiaomi, 2 Huawei, 14 Samsung, 17 other (default 17)\n"
+    "  table: every deleted record of TABLE (or of every table) as JSON lines; the\n"
+    "         file's -wal and -journal beside it are read too\n";
 
 int usage(const char *problem) {
     if (problem) std::fprintf(stderr, "rowcarve: %s\n", problem);
@@ -116,6 +125,70 @@ int printCalls(double version, AndroidROM rom, const char *path) {
     return 0;
 }
 
+void appendValue(std::string &line, const rowcarve::CarvedValue &value) {
+    using Kind = rowcarve::CarvedValue::Kind;
+    switch (value.kind) {
+    case Kind::Integer: line += std::to_string(value.integer); return;
+    case Kind::Real: {
+        if (!std::isfinite(value.real)) {
+            line += "null";
+            return;
+        }
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value.real);
+        line += text;
+        if (std::strpbrk(text, ".eEn") == nullptr) line += ".0";  // stays a real for JSON readers
+        return;
+    }
+    case Kind::Text: rowcarve::appendJsonString(line, value.bytes.data(), value.bytes.size()); return;
+    case Kind::Blob: {
+        static const char kHex[] = "0123456789abcdef";
+        line += "\"x'";
+        for (unsigned char c : value.bytes) {
+            line += kHex[c >> 4];
+            line += kHex[c & 15];
+        }
+        line += "'\"";
+        return;
+    }
+    case Kind::Null:
+    case Kind::Missing: line += "null"; return;
+    }
+}
+
+// One JSON line per record; values that are gone (not NULL, unknown) are
+// null and listed by position in "missing".
+int printTable(const char *path, const std::string &table) {
+    std::vector<rowcarve::CarvedRecord> records;
+    std::string error;
+    if (!rowcarve::carveDeletedRecordsOfFile(path, table, records, error)) {
+        std::fprintf(stderr, "rowcarve: %s\n", error.c_str());
+        return 1;
+    }
+    for (const rowcarve::CarvedRecord &record : records) {
+        std::string line = "{\"table\":";
+        rowcarve::appendJsonString(line, record.table.data(), record.table.size());
+        line += ",\"rowid\":";
+        line += record.rowid ? std::to_string(*record.rowid) : "null";
+        line += ",\"values\":[";
+        std::string missing;
+        for (size_t k = 0; k < record.values.size(); ++k) {
+            if (k) line += ',';
+            appendValue(line, record.values[k]);
+            if (record.values[k].kind == rowcarve::CarvedValue::Kind::Missing)
+                missing += (missing.empty() ? "" : ",") + std::to_string(k);
+        }
+        line += "],\"source\":\"";
+        line += rowcarve::carveSourceName(record.source);
+        line += "\",\"offset\":";
+        line += std::to_string(record.offset);
+        if (!missing.empty()) line += ",\"missing\":[" + missing + "]";
+        line += "}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -124,6 +197,10 @@ int main(int argc, char **argv) {
     if (kind == "-h" || kind == "--help") {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (kind == "table") {
+        if (argc < 3 || argc > 4) return usage("table takes FILE [TABLE]");
+        return printTable(argv[2], argc == 4 ? argv[3] : "");
     }
     double version = 0;
     bool haveVersion = false;

@@ -1,0 +1,453 @@
+// The schema-aware carve of a whole database: every place a deleted record
+// of a rowid table may remain, live rows and repeats left out.
+#include "FileImage.h"
+#include "SchemaReader.h"
+#include "SerialTypes.h"
+#include "TableCarver.h"
+#include "rowcarve/tablecarve.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace rowcarve {
+
+bool CarvedValue::operator==(const CarvedValue &o) const {
+    if (kind != o.kind) return false;
+    switch (kind) {
+    case Kind::Integer: return integer == o.integer;
+    case Kind::Real: return std::memcmp(&real, &o.real, sizeof real) == 0;
+    case Kind::Text:
+    case Kind::Blob: return bytes == o.bytes;
+    default: return true;
+    }
+}
+
+const char *carveSourceName(CarveSource source) {
+    switch (source) {
+    case CarveSource::Freeblock: return "freeblock";
+    case CarveSource::Unallocated: return "unallocated";
+    case CarveSource::Freelist: return "freelist";
+    case CarveSource::Wal: return "wal";
+    case CarveSource::Journal: return "journal";
+    }
+    return "";
+}
+
+namespace {
+
+// The values as one comparable string.
+std::string valuesKey(const std::vector<CarvedValue> &values) {
+    std::string key;
+    for (const CarvedValue &v : values) {
+        key += static_cast<char>('0' + static_cast<int>(v.kind));
+        switch (v.kind) {
+        case CarvedValue::Kind::Integer: key.append(reinterpret_cast<const char *>(&v.integer), sizeof v.integer); break;
+        case CarvedValue::Kind::Real: key.append(reinterpret_cast<const char *>(&v.real), sizeof v.real); break;
+        case CarvedValue::Kind::Text:
+        case CarvedValue::Kind::Blob:
+            key += std::to_string(v.bytes.size());
+            key += ':';
+            key += v.bytes;
+            break;
+        default: break;
+        }
+    }
+    return key;
+}
+
+// Whether a record with unknown parts is the same row as a known one: the
+// same rowid when both are known, every value it knows equal.
+bool subsumedBy(const std::optional<int64_t> &rowid, const std::vector<CarvedValue> &values,
+                const std::optional<int64_t> &otherRowid, const std::vector<CarvedValue> &other) {
+    if (values.size() != other.size()) return false;
+    if (rowid && otherRowid && *rowid != *otherRowid) return false;
+    for (size_t k = 0; k < values.size(); ++k)
+        if (values[k].kind != CarvedValue::Kind::Missing && !(values[k] == other[k])) return false;
+    return true;
+}
+
+// Records kept so far, findable by any one of their known values, so a
+// record is compared only with those that share its rarest known value.
+class RowIndex {
+public:
+    void add(const std::optional<int64_t> &rowid, const std::vector<CarvedValue> &values) {
+        const auto index = static_cast<uint32_t>(rows_.size());
+        rows_.push_back({rowid, values});
+        for (size_t k = 0; k < values.size(); ++k)
+            if (values[k].kind != CarvedValue::Kind::Missing) buckets_[bucketKey(k, values[k])].push_back(index);
+    }
+    bool covers(const std::optional<int64_t> &rowid, const std::vector<CarvedValue> &values) const {
+        const std::vector<uint32_t> *rarest = nullptr;
+        for (size_t k = 0; k < values.size(); ++k) {
+            if (values[k].kind == CarvedValue::Kind::Missing) continue;
+            const auto it = buckets_.find(bucketKey(k, values[k]));
+            if (it == buckets_.end()) return false;  // no kept record has this value here
+            if (rarest == nullptr || it->second.size() < rarest->size()) rarest = &it->second;
+        }
+        if (rarest == nullptr) return false;
+        for (uint32_t i : *rarest)
+            if (subsumedBy(rowid, values, rows_[i].first, rows_[i].second)) return true;
+        return false;
+    }
+
+private:
+    static std::string bucketKey(size_t k, const CarvedValue &value) {
+        return std::to_string(k) + ':' + valuesKey({value});
+    }
+    std::vector<std::pair<std::optional<int64_t>, std::vector<CarvedValue>>> rows_;
+    std::unordered_map<std::string, std::vector<uint32_t>> buckets_;
+};
+
+bool complete(const CarvedRecord &r) {
+    if (!r.rowid) return false;
+    for (const CarvedValue &v : r.values)
+        if (v.kind == CarvedValue::Kind::Missing) return false;
+    return true;
+}
+
+size_t missingCount(const CarvedRecord &r) {
+    size_t n = r.rowid ? 0 : 1;
+    for (const CarvedValue &v : r.values) n += v.kind == CarvedValue::Kind::Missing ? 1 : 0;
+    return n;
+}
+
+struct TableState {
+    const TableDefinition *table;
+    std::optional<RecordShape> shape;
+    std::vector<CarvedRecord> found;
+};
+
+std::string rowKey(int64_t rowid, const std::string &values) {
+    return std::string(reinterpret_cast<const char *>(&rowid), sizeof rowid) + values;
+}
+
+class DatabaseCarve {
+public:
+    DatabaseCarve(const CarveInput &input, const DatabaseHeader &header, const WalFrames &wal)
+        : input_(input), wal_(wal), view_(input.file, input.fileLength, header, wal) {}
+
+    bool run(const std::string &wanted, std::vector<CarvedRecord> &records, std::string &error) {
+        schema_ = readSchemaFrom(view_);
+        for (const TableDefinition &t : schema_.tables) {
+            if (t.withoutRowid || t.columns.empty()) continue;
+            if (!wanted.empty() && !(&t == schema_.table(wanted))) continue;
+            tables_.push_back(TableState{&t, std::nullopt, {}});
+        }
+        if (!wanted.empty() && tables_.empty()) {
+            error = schema_.table(wanted) ? "table " + wanted + " has no rowid" : "no table " + wanted + " in the schema";
+            return false;
+        }
+        readLiveTrees();
+        carveLeaves();
+        carveFreelist();
+        carveWal();
+        carveJournal();
+        for (TableState &state : tables_) {
+            dropLiveCopies(state);
+            keepDistinct(state, records);
+        }
+        return true;
+    }
+
+private:
+    // Which pages live b-trees and their rows' overflow chains hold, which
+    // table owns each live leaf, and
+    // how many columns the oldest and newest live rows have.
+    void readLiveTrees() {
+        std::vector<uint32_t> roots{1};
+        for (const TableDefinition &t : schema_.tables) roots.push_back(t.rootPage);
+        roots.insert(roots.end(), schema_.otherRootPages.begin(), schema_.otherRootPages.end());
+        for (uint32_t root : roots) {
+            std::vector<uint32_t> pages;
+            collectTreePages(view_, root, pages);
+            inUse_.insert(pages.begin(), pages.end());
+        }
+        for (const TableDefinition &t : schema_.tables)
+            if (!t.withoutRowid)
+                for (uint32_t leaf : tableLeaves(view_, t.rootPage)) collectOverflowPages(view_, leaf, inUse_);
+        for (size_t i = 0; i < tables_.size(); ++i) {
+            TableState &state = tables_[i];
+            const int columns = static_cast<int>(state.table->columns.size());
+            int fewest = columns;
+            const std::vector<uint32_t> leaves = tableLeaves(view_, state.table->rootPage);
+            for (uint32_t leaf : leaves) owner_[leaf] = i;
+            // Rows written before columns were added sit at the start.
+            for (size_t k = 0; k < leaves.size() && k < 2; ++k)
+                visitLeafCells(view_, leaves[k], [&](uint32_t, int64_t, const std::string &payload) {
+                    DecodedRecord record;
+                    if (decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
+                                     view_.header().textEncoding, record))
+                        fewest = std::min(fewest, static_cast<int>(record.values.size()));
+                });
+            // A carved record may have as few columns as the live rows show,
+            // or two thirds of the table's.
+            state.shape.emplace(*state.table, std::min(fewest, std::max(1, (2 * columns + 2) / 3)));
+        }
+    }
+
+    // Whether the table holds a live row with this rowid and these values
+    // (those that are known).
+    bool isLive(const TableState &state, int64_t rowid, const std::vector<CarvedValue> &values) const {
+        std::string payload;
+        if (!findRow(view_, state.table->rootPage, rowid, payload)) return false;
+        DecodedRecord record;
+        if (!decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
+                          view_.header().textEncoding, record))
+            return false;
+        const int alias = state.table->rowidAliasColumn();
+        if (alias >= 0 && alias < static_cast<int>(record.values.size())) {
+            record.values[static_cast<size_t>(alias)].kind = CarvedValue::Kind::Integer;
+            record.values[static_cast<size_t>(alias)].integer = rowid;
+        }
+        // A copy of a live row whose overflow pages the live row still
+        // holds is read without them: its unknown values match anything.
+        return subsumedBy(rowid, values, rowid, record.values);
+    }
+
+    void carveLeaves() {
+        for (const auto &[number, index] : owner_) {
+            const unsigned char *page = view_.page(number);
+            bool fromWal = false;
+            const int64_t base = view_.offsetOf(number, fromWal);
+            carvePage(index, page, number, base, fromWal ? CarveSource::Wal : CarveSource::Freeblock, false);
+        }
+    }
+
+    void carveFreelist() {
+        for (uint32_t number : freelistPages(view_)) {
+            bool fromWal = false;
+            const int64_t base = view_.offsetOf(number, fromWal);
+            carveLoosePage(view_.page(number), number, base, fromWal ? CarveSource::Wal : CarveSource::Freelist);
+        }
+    }
+
+    // Older copies of pages: every "-wal" frame that is not the current
+    // copy, and the file's own copy of each page the "-wal" replaced.
+    void carveWal() {
+        if (wal_.pageSize != view_.header().pageSize) return;
+        for (size_t i = 0; i < wal_.frames.size(); ++i) {
+            const PageCopy &frame = wal_.frames[i];
+            const auto current = wal_.committed.find(frame.page);
+            if (current != wal_.committed.end() && current->second == i) continue;
+            carveLoosePage(frame.bytes, frame.page, frame.offset, CarveSource::Wal);
+        }
+        for (const auto &[number, index] : wal_.committed) {
+            if (const unsigned char *page = view_.filePage(number))
+                carveLoosePage(page, number, int64_t{number - 1} * view_.header().pageSize, CarveSource::Wal);
+        }
+    }
+
+    void carveJournal() {
+        for (const PageCopy &copy : readJournal(input_.journal, input_.journalLength, view_.header().pageSize))
+            carveLoosePage(copy.bytes, copy.page, copy.offset, CarveSource::Journal);
+    }
+
+    // A page that no live table owns (or an older copy of one): carved for
+    // its last owner when it had one, otherwise for the table whose records
+    // it holds most of.
+    void carveLoosePage(const unsigned char *page, uint32_t number, int64_t base, CarveSource source) {
+        if (page == nullptr) return;
+        const auto owner = owner_.find(number);
+        if (owner != owner_.end()) {
+            carvePage(owner->second, page, number, base, source, true);
+            return;
+        }
+        size_t best = tables_.size();
+        size_t bestCount = 0;
+        for (size_t i = 0; i < tables_.size(); ++i) {
+            const size_t count = carvePage(i, page, number, base, source, true, /*countOnly=*/true);
+            if (count > bestCount) {
+                best = i;
+                bestCount = count;
+            }
+        }
+        if (best < tables_.size()) carvePage(best, page, number, base, source, true);
+    }
+
+    // Carves one page for one table. allCells: the page is not live, so its
+    // pointed cells are deleted records too. Returns the records found.
+    size_t carvePage(size_t index, const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
+                     bool allCells, bool countOnly = false) {
+        TableState &state = tables_[index];
+        const RegionCarver carver(view_, *state.shape, page, &inUse_);
+        const int64_t usable = view_.header().usableSize;
+        BTreePage header;
+        std::vector<std::pair<CellCandidate, CarveSource>> cells;
+        auto add = [&](std::vector<CellCandidate> found, CarveSource kind) {
+            for (CellCandidate &c : found) cells.emplace_back(std::move(c), kind);
+        };
+        const bool leaf = readBTreePage(page, number, static_cast<uint32_t>(usable), header) && header.type == kTableLeaf;
+        if (!leaf) {
+            if (!allCells) return 0;
+            add(carver.scan(0, usable), source);
+        } else {
+            const bool live = source == CarveSource::Freeblock;
+            if (allCells) add(carver.pointedCells(header), source);
+            // Freeblocks: each the start of a freed cell.
+            std::unordered_set<uint32_t> seen;
+            uint32_t block = header.firstFreeblock;
+            while (block != 0 && block + 4 <= usable && seen.insert(block).second) {
+                const int64_t size = read16(page + block + 2);
+                const int64_t end = std::min<int64_t>(block + std::max<int64_t>(size, 4), usable);
+                add(carver.freedRun(block, end), live ? CarveSource::Freeblock : source);
+                block = read16(page + block);
+            }
+            // The unallocated gap between the cell pointers and the cells.
+            const int64_t gapStart = static_cast<int64_t>(header.cellPointers()) + 2 * int64_t{header.cellCount};
+            const int64_t gapEnd = std::min<int64_t>(header.contentStart, usable);
+            if (gapStart < gapEnd)
+                add(carver.scan(gapStart, gapEnd, gapEnd == header.contentStart), live ? CarveSource::Unallocated : source);
+        }
+        if (countOnly) return cells.size();
+        size_t reported = 0;
+        for (auto &[cell, kind] : cells) reported += report(state, carver, cell, kind, base) ? 1 : 0;
+        return reported;
+    }
+
+    bool report(TableState &state, const RegionCarver &carver, const CellCandidate &cell, CarveSource source, int64_t base) {
+        CarvedRecord record;
+        record.values = carver.values(cell);
+        record.rowid = cell.rowid;
+        if (cell.rowid && isLive(state, *cell.rowid, record.values)) return false;
+        record.table = state.table->name;
+        record.source = source;
+        record.offset = base + cell.start;
+        state.found.push_back(std::move(record));
+        return true;
+    }
+
+    // Records whose rowid is gone but whose other values all equal a live
+    // row's are stale copies of it (left behind when cells moved). The live
+    // rows are read only when there is such a record to compare.
+    void dropLiveCopies(TableState &state) const {
+        const int alias = state.table->rowidAliasColumn();
+        auto keyWithoutAlias = [alias](std::vector<CarvedValue> values) {
+            if (alias >= 0 && alias < static_cast<int>(values.size())) values[static_cast<size_t>(alias)] = CarvedValue{};
+            return std::hash<std::string>{}(valuesKey(values));
+        };
+        auto comparable = [alias](const CarvedRecord &r) {
+            if (r.rowid) return false;
+            for (size_t k = 0; k < r.values.size(); ++k)
+                if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
+            return true;
+        };
+        if (std::none_of(state.found.begin(), state.found.end(), comparable)) return;
+        std::unordered_set<size_t> live;
+        walkTableTree(view_, state.table->rootPage, [&](uint32_t, int64_t, const std::string &payload) {
+            DecodedRecord record;
+            if (decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
+                             view_.header().textEncoding, record))
+                live.insert(keyWithoutAlias(std::move(record.values)));
+        });
+        std::erase_if(state.found, [&](const CarvedRecord &r) {
+            return comparable(r) && live.count(keyWithoutAlias(r.values)) != 0;
+        });
+    }
+
+    // Each row once: a record that a live row or a more complete record
+    // covers is left out; the rest keep the order they were found in.
+    static void keepDistinct(TableState &state, std::vector<CarvedRecord> &records) {
+        std::vector<size_t> order(state.found.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return missingCount(state.found[a]) < missingCount(state.found[b]);
+        });
+        std::vector<bool> keep(state.found.size(), false);
+        // Most records miss at most the rowid and its alias column: for them
+        // one lookup of the other values is enough; the rest are compared
+        // value by value.
+        const int alias = state.table->rowidAliasColumn();
+        auto otherValues = [alias](const CarvedRecord &r) {
+            std::vector<CarvedValue> values = r.values;
+            if (alias >= 0 && alias < static_cast<int>(values.size())) values[static_cast<size_t>(alias)] = CarvedValue{};
+            return valuesKey(values);
+        };
+        auto missesOnlyRowid = [alias](const CarvedRecord &r) {
+            for (size_t k = 0; k < r.values.size(); ++k)
+                if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
+            return true;
+        };
+        bool anyOther = false;
+        for (const CarvedRecord &r : state.found) anyOther |= !missesOnlyRowid(r);
+        RowIndex kept;  // only needed for records that miss more
+        std::unordered_set<std::string> exact;
+        std::unordered_map<std::string, std::set<std::optional<int64_t>>> byOtherValues;
+        for (size_t i : order) {
+            const CarvedRecord &r = state.found[i];
+            const bool simple = missesOnlyRowid(r);
+            const std::string key = simple ? otherValues(r) : std::string();
+            if (complete(r)) {
+                if (!exact.insert(rowKey(*r.rowid, valuesKey(r.values))).second) continue;
+            } else if (simple) {
+                const auto it = byOtherValues.find(key);
+                if (it != byOtherValues.end() && (!r.rowid || it->second.count(r.rowid) || it->second.count(std::nullopt)))
+                    continue;
+            } else if (kept.covers(r.rowid, r.values)) {
+                continue;
+            }
+            if (simple) byOtherValues[key].insert(r.rowid);
+            if (anyOther) kept.add(r.rowid, r.values);
+            keep[i] = true;
+        }
+        for (size_t i = 0; i < state.found.size(); ++i)
+            if (keep[i]) records.push_back(std::move(state.found[i]));
+        state.found.clear();
+    }
+
+    const CarveInput &input_;
+    const WalFrames &wal_;
+    PageView view_;
+    Schema schema_;
+    std::vector<TableState> tables_;
+    std::map<uint32_t, size_t> owner_;  // live leaf page -> table
+    PageSet inUse_;                     // pages live b-trees and their rows' overflow chains hold
+};
+
+}  // namespace
+
+bool carveDeletedRecords(const CarveInput &input, const std::string &table, std::vector<CarvedRecord> &records,
+                         std::string &error) {
+    const WalFrames wal = readWal(input.wal, input.walLength);
+    DatabaseHeader header;
+    if (input.file == nullptr || !readDatabaseHeader(input.file, input.fileLength, wal.pageSize, header)) {
+        error = "not a SQLite database";
+        return false;
+    }
+    DatabaseCarve carve(input, header, wal);
+    return carve.run(table, records, error);
+}
+
+bool carveDeletedRecordsOfFile(const char *path, const std::string &table, std::vector<CarvedRecord> &records,
+                               std::string &error) {
+    FileImage file, wal, journal;
+    if (!file.load(path)) {
+        error = "cannot open " + std::string(path ? path : "");
+        return false;
+    }
+    // The companions are optional: a missing one is simply not read.
+    struct stat info {};
+    const std::string walPath = std::string(path) + "-wal", journalPath = std::string(path) + "-journal";
+    const bool haveWal = stat(walPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && wal.load(walPath.c_str());
+    const bool haveJournal =
+        stat(journalPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && journal.load(journalPath.c_str());
+    CarveInput input;
+    input.file = file.bytes();
+    input.fileLength = static_cast<size_t>(file.length());
+    if (haveWal) {
+        input.wal = wal.bytes();
+        input.walLength = static_cast<size_t>(wal.length());
+    }
+    if (haveJournal) {
+        input.journal = journal.bytes();
+        input.journalLength = static_cast<size_t>(journal.length());
+    }
+    return carveDeletedRecords(input, table, records, error);
+}
+
+}  // namespace rowcarve

@@ -1,0 +1,348 @@
+#include "TableCarver.h"
+
+#include "SerialTypes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rowcarve {
+
+namespace {
+
+// The serial type of a value whose type byte is gone but whose size is
+// known; -1 when the size allows several (NULL, 0 and 1 all take no bytes);
+// nullopt when no value of the column has that size.
+std::optional<int64_t> typeOfSize(int64_t size, const ColumnDefinition &column) {
+    static constexpr int64_t kIntegerTypes[9] = {-2, 1, 2, 3, 4, -2, 5, -2, 6};
+    if (size == 0) return -1;
+    switch (column.affinity) {
+    case Affinity::Integer:
+        if (size <= 8 && kIntegerTypes[size] > 0) return kIntegerTypes[size];
+        return std::nullopt;
+    case Affinity::Real:
+        if (size == 8) return 7;
+        if (size < 8 && kIntegerTypes[size] > 0) return kIntegerTypes[size];
+        return std::nullopt;
+    case Affinity::Text: return size * 2 + 13;
+    case Affinity::Blob:
+    case Affinity::Numeric: return -1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+RecordShape::RecordShape(const TableDefinition &t, int fewest)
+    : table(&t), columns(static_cast<int>(t.columns.size())), fewestColumns(std::clamp(fewest, 1, columns)),
+      aliasColumn(t.rowidAliasColumn()) {}
+
+bool RecordShape::accepts(int k, int64_t t) const {
+    if (t == 10 || t == 11 || t < 0 || t > 2 * kMaxPayload + 13) return false;
+    const ColumnDefinition &column = table->columns[static_cast<size_t>(k)];
+    if (k == aliasColumn) return t == 0;
+    if (t == 0) return !column.notNull;
+    switch (column.affinity) {
+    case Affinity::Integer:
+    case Affinity::Real: return t <= 9;
+    case Affinity::Text: return t >= 12;
+    case Affinity::Blob:
+    case Affinity::Numeric: return true;
+    }
+    return false;
+}
+
+RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
+                           const PageSet *inUse)
+    : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse) {}
+
+// A record header of k columns takes 1 to 9 bytes per type plus its own
+// length (one or two bytes for any real table).
+bool RegionCarver::plausibleHeader(int64_t headerBytes) const {
+    return headerBytes >= shape_.fewestColumns + 1 && headerBytes <= int64_t{shape_.columns} * 9 + 2;
+}
+
+bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const {
+    cell.types.clear();
+    cell.sizes.clear();
+    while (at < headerEnd) {
+        const Varint t = readVarint(page_ + at, page_ + headerEnd);
+        const int k = static_cast<int>(cell.types.size());
+        if (t.length == 0 || k >= shape_.columns || !shape_.accepts(k, t.value)) return false;
+        cell.types.push_back(t.value);
+        cell.sizes.push_back(serialTypeSize(t.value));
+        at += t.length;
+    }
+    return static_cast<int>(cell.types.size()) >= shape_.fewestColumns;
+}
+
+// Completes a candidate whose types, header and payload start are known:
+// its payload size and end, and the checks every record must pass.
+bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
+    int64_t body = 0;
+    bool anyValue = false;
+    for (size_t k = 0; k < cell.types.size(); ++k) {
+        body += cell.sizes[k];
+        if (cell.types[k] > 0 && static_cast<int>(k) != shape_.aliasColumn && !(k == 0 && cell.firstTypeDerived))
+            anyValue = true;
+    }
+    // A record of NULLs only is what zeroed bytes look like; the header
+    // bytes must name at least one value (a type told from the size alone
+    // is no evidence).
+    if (!anyValue) return false;
+    cell.payloadSize = cell.headerBytes + body;
+    if (cell.payloadSize > kMaxPayload) return false;
+    const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
+    const bool overflows = local.localSize < local.payloadSize;
+    cell.end = cell.payloadAt + local.localSize + (overflows ? 4 : 0);
+    if (cell.end > end) return false;
+    if (overflows) {
+        const uint32_t first = readBigEndian32(page_ + cell.payloadAt + local.localSize);
+        if (first < 2 || first > view_.pageCount()) return false;
+    }
+    return true;
+}
+
+std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) const {
+    const unsigned char *stop = page_ + end;
+    const Varint size = readVarint(page_ + q, stop);
+    if (size.length == 0 || size.value < 2) return std::nullopt;
+    const Varint rowid = readVarint(page_ + q + size.length, stop);
+    if (rowid.length == 0) return std::nullopt;
+    CellCandidate cell;
+    cell.start = q;
+    cell.payloadAt = q + size.length + rowid.length;
+    const Varint header = readVarint(page_ + cell.payloadAt, stop);
+    if (header.length == 0 || !plausibleHeader(header.value) || header.value > size.value ||
+        header.value > end - cell.payloadAt)
+        return std::nullopt;
+    cell.headerBytes = header.value;
+    if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) return std::nullopt;
+    if (!finish(cell, end) || cell.payloadSize != size.value) return std::nullopt;
+    cell.rowid = rowid.value;
+    cell.intactBytes = static_cast<int>(cell.end - cell.start);
+    return cell;
+}
+
+// Completes a cell that lost its header length (and with lost == 2 its
+// first type too), given the bytes of the types still visible.
+bool RegionCarver::acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end,
+                                   int64_t pinnedEnd) const {
+    cell.headerBytes = lost + visibleTypeBytes;
+    cell.firstTypeDerived = false;
+    if (cell.headerBytes >= 128) return false;
+    if (lost == 2) {
+        // The first column's type: NULL for the rowid alias, otherwise what
+        // the bytes left before the known end allow.
+        int64_t first = 0;
+        if (shape_.aliasColumn == 0) {
+            cell.types[0] = 0;
+        } else {
+            if (pinnedEnd < 0) return false;
+            int64_t others = 0;
+            for (size_t m = 1; m < cell.sizes.size(); ++m) others += cell.sizes[m];
+            first = pinnedEnd - (cell.payloadAt + cell.headerBytes + others);
+            const auto type = first >= 0 ? typeOfSize(first, shape_.table->columns[0]) : std::nullopt;
+            if (!type || (*type >= 0 && !shape_.accepts(0, *type))) return false;
+            // A text told only by its size must look like one: zero bytes
+            // are what an empty region holds.
+            const int64_t valueAt = cell.payloadAt + cell.headerBytes;
+            if (*type >= 13 && *type % 2 == 1 &&
+                (valueAt + first > end || std::memchr(page_ + valueAt, 0, static_cast<size_t>(first)) != nullptr))
+                return false;
+            cell.types[0] = *type;
+            cell.firstTypeDerived = true;
+        }
+        cell.sizes[0] = first;
+    }
+    if (!finish(cell, end) || cell.payloadSize >= (lost == 2 ? 128 : 16384)) return false;
+    return lost == 1 || pinnedEnd < 0 || shape_.aliasColumn == 0 || cell.end == pinnedEnd;
+}
+
+std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly) const {
+    std::vector<CellCandidate> found;
+    const unsigned char *stop = page_ + end;
+    // The record header survived: the payload size and rowid took at least
+    // the four overwritten bytes.
+    CellCandidate cell;  // reused: most positions fail, and should cost no allocation
+    for (int64_t x = 4; x <= 12 && q + x < end; ++x) {
+        cell.start = q;
+        cell.payloadAt = q + x;
+        const Varint header = readVarint(page_ + cell.payloadAt, stop);
+        if (header.length == 0 || !plausibleHeader(header.value) || header.value > end - cell.payloadAt) continue;
+        cell.headerBytes = header.value;
+        if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
+        if (!finish(cell, end)) continue;
+        const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
+        if (sizeBytes > x - 1 || x - sizeBytes > 9) continue;
+        found.push_back(cell);
+    }
+    // Payload size and rowid took three bytes: the header length is gone,
+    // the serial types start right after the overwritten bytes.
+    // Two bytes: the header length and the first serial type are gone.
+    for (int lost = 1; lost <= 2 && !withHeaderOnly; ++lost) {
+        // The first visible type is column 0's (or 1's): most positions
+        // fail here, before anything is copied.
+        const int firstVisible = lost == 2 ? 1 : 0;
+        if (firstVisible < shape_.columns && q + 4 < end && page_[q + 4] < 0x80 &&
+            !shape_.accepts(firstVisible, page_[q + 4]))
+            continue;
+        const int64_t payloadAt = q + 4 - lost;
+        cell.start = q;
+        cell.payloadAt = payloadAt;
+        cell.types.clear();
+        cell.sizes.clear();
+        cell.firstTypeDerived = false;
+        if (lost == 2) {
+            cell.types.push_back(-1);
+            cell.sizes.push_back(0);
+        }
+        int64_t at = q + 4;
+        while (true) {
+            const int k = static_cast<int>(cell.types.size());
+            if (k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd))
+                found.push_back(cell);
+            if (k >= shape_.columns || at >= end) break;
+            const Varint t = readVarint(page_ + at, stop);
+            if (t.length == 0 || !shape_.accepts(k, t.value)) break;
+            cell.types.push_back(t.value);
+            cell.sizes.push_back(serialTypeSize(t.value));
+            at += t.length;
+        }
+    }
+    return found;
+}
+
+namespace {
+
+// Better first: a cell that ends where the region ends, or where another
+// cell starts; then one with every column; then one with more columns.
+struct Ranked {
+    int fit;
+    bool allColumns;
+    size_t columns;
+    bool operator<(const Ranked &o) const {
+        if (fit != o.fit) return fit < o.fit;
+        if (allColumns != o.allColumns) return allColumns < o.allColumns;
+        return columns < o.columns;
+    }
+};
+
+}  // namespace
+
+std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) const {
+    std::vector<CellCandidate> cells;
+    int64_t q = begin;
+    while (q + 4 < end) {
+        std::vector<CellCandidate> candidates = overwrittenAt(q, end, end);
+        if (auto intact = intactAt(q, end)) candidates.push_back(std::move(*intact));
+        const CellCandidate *best = nullptr;
+        Ranked bestRank{0, false, 0};
+        // A cell with every column that ends with the region cannot be
+        // beaten: the look beyond each candidate's end is needed only
+        // without one.
+        for (const CellCandidate &c : candidates)
+            if (c.end == end && static_cast<int>(c.types.size()) == shape_.columns) best = &c;
+        for (const CellCandidate &c : candidates) {
+            if (best != nullptr && bestRank.fit == 0) break;  // the unbeatable one above
+            int fit = 1;
+            if (c.end == end) {
+                fit = 3;
+            } else if (intactAt(c.end, end) || !overwrittenAt(c.end, end, end).empty()) {
+                fit = 2;
+            }
+            const Ranked rank{fit, static_cast<int>(c.types.size()) == shape_.columns, c.types.size()};
+            // A cell followed by bytes nothing explains must at least have
+            // every column.
+            if (fit == 1 && !rank.allColumns) continue;
+            if (best == nullptr || bestRank < rank) {
+                best = &c;
+                bestRank = rank;
+            }
+        }
+        if (best == nullptr) break;
+        cells.push_back(*best);
+        q = best->end;
+    }
+    if (q < end) {
+        // A freeblock ends where a freed cell ended.
+        std::vector<CellCandidate> rest = scan(q, end, /*freedUpToEnd=*/true);
+        cells.insert(cells.end(), rest.begin(), rest.end());
+    }
+    return cells;
+}
+
+std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool freedUpToEnd) const {
+    std::vector<CellCandidate> cells;
+    int64_t q = begin;
+    int64_t lastEnd = begin;
+    while (q + 4 < end) {
+        if (auto cell = intactAt(q, end)) {
+            q = lastEnd = cell->end;
+            cells.push_back(std::move(*cell));
+        } else {
+            ++q;
+        }
+    }
+    // Freed cells whose first bytes were overwritten, one after another up
+    // to the region's end: found from the end backwards, each ending where
+    // the next starts.
+    int64_t runEnd = end;
+    while (runEnd - lastEnd > 4) {
+        // Bytes never written (or zeroed) hold no cell: the usual gap of a
+        // page nothing was deleted from costs one look.
+        if (std::all_of(page_ + lastEnd, page_ + runEnd, [](unsigned char b) { return b == 0; })) break;
+        std::optional<CellCandidate> found;
+        const int64_t lowest = std::max(lastEnd, runEnd - usable_);
+        for (int64_t start = runEnd - 5; start >= lowest && !found; --start) {
+            for (CellCandidate &c : overwrittenAt(start, runEnd, runEnd, !freedUpToEnd)) {
+                if (c.end == runEnd && static_cast<int>(c.types.size()) == shape_.columns) {
+                    found = std::move(c);
+                    break;
+                }
+            }
+        }
+        if (!found) break;
+        runEnd = found->start;
+        cells.push_back(std::move(*found));
+    }
+    return cells;
+}
+
+std::vector<CellCandidate> RegionCarver::pointedCells(const BTreePage &header) const {
+    std::vector<CellCandidate> cells;
+    for (uint32_t i = 0; i < header.cellCount; ++i) {
+        const int64_t cell = read16(page_ + header.cellPointers() + 2 * i);
+        if (cell < static_cast<int64_t>(header.cellPointers()) || cell >= usable_) continue;
+        if (auto found = intactAt(cell, usable_)) cells.push_back(std::move(*found));
+    }
+    return cells;
+}
+
+std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
+    const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
+    const uint32_t overflow =
+        local.localSize < local.payloadSize ? readBigEndian32(page_ + cell.payloadAt + local.localSize) : 0;
+    const std::string payload =
+        assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize, inUse_);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(payload.data());
+    std::vector<CarvedValue> out;
+    out.reserve(cell.types.size());
+    int64_t at = cell.headerBytes;
+    for (size_t k = 0; k < cell.types.size(); ++k) {
+        const int64_t size = cell.sizes[k];
+        CarvedValue value;  // Missing unless known
+        if (static_cast<int>(k) == shape_.aliasColumn) {
+            if (cell.rowid) {
+                value.kind = CarvedValue::Kind::Integer;
+                value.integer = *cell.rowid;
+            }
+        } else if (cell.types[k] >= 0 && at + size <= static_cast<int64_t>(payload.size())) {
+            value = decodeValue(cell.types[k], bytes + at, view_.header().textEncoding);
+        }
+        out.push_back(std::move(value));
+        at += size;
+    }
+    return out;
+}
+
+}  // namespace rowcarve

@@ -1,0 +1,86 @@
+// The schema-aware carver's pieces: what a table's records look like, and
+// how one page region is searched for them.
+#ifndef ROWCARVE_TABLE_CARVER_H
+#define ROWCARVE_TABLE_CARVER_H
+
+#include "SqliteFile.h"
+#include "rowcarve/tablecarve.h"
+
+#include <optional>
+#include <vector>
+
+namespace rowcarve {
+
+// What a record of one table must look like: its column count (fewer for
+// rows written before columns were added) and each column's serial types.
+struct RecordShape {
+    RecordShape(const TableDefinition &table, int fewestColumns);
+    const TableDefinition *table;
+    int columns;
+    int fewestColumns;
+    int aliasColumn;
+    // Whether column k may hold a value of serial type t.
+    bool accepts(int k, int64_t t) const;
+};
+
+// One cell found in a page region.
+struct CellCandidate {
+    int64_t start = 0;   // first byte of the cell on the page
+    int64_t end = 0;     // one past its last byte (overflow page number included)
+    int64_t payloadAt = 0;  // where the record header starts
+    int64_t headerBytes = 0;
+    int64_t payloadSize = 0;
+    std::optional<int64_t> rowid;
+    std::vector<int64_t> types;  // -1: the type was overwritten and cannot be told
+    std::vector<int64_t> sizes;  // content bytes of each column
+    int intactBytes = 0;  // 0: the cell's first four bytes were overwritten
+    bool firstTypeDerived = false;  // the first type was told from the cell's size
+};
+
+// Searches one page (usable bytes at page) for the records of one table.
+class RegionCarver {
+public:
+    // inUse (may be null) names the pages live b-trees hold: an overflow
+    // chain that reaches one was reused and ends there.
+    RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
+                 const PageSet *inUse = nullptr);
+
+    // A cell whose every byte is intact, starting at q and ending by end.
+    std::optional<CellCandidate> intactAt(int64_t q, int64_t end) const;
+    // The cells of a freed region [begin, end) whose first cell starts at
+    // begin with its first four bytes overwritten by the freeblock header
+    // (every following cell may have been a freeblock once too).
+    std::vector<CellCandidate> freedRun(int64_t begin, int64_t end) const;
+    // Cells anywhere in [begin, end): intact ones, and a run of freed ones
+    // ending at end. freedUpToEnd: the region ends where a leaf's cells
+    // start, so cells freed there (their first bytes overwritten) end at
+    // end; otherwise only freed cells with whole headers are looked for.
+    std::vector<CellCandidate> scan(int64_t begin, int64_t end, bool freedUpToEnd = false) const;
+    // The cells a leaf page's cell pointers name.
+    std::vector<CellCandidate> pointedCells(const BTreePage &header) const;
+
+    // The record's values (a payload cut short or an unknowable type
+    // gives Missing values).
+    std::vector<CarvedValue> values(const CellCandidate &cell) const;
+
+private:
+    // Cells at q whose first four bytes were overwritten; pinnedEnd (or -1)
+    // is where the cell is known to end. withHeaderOnly: only cells whose
+    // record header survived whole (its length checks its types), for
+    // places where nothing says a cell starts at q.
+    std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false) const;
+    bool finish(CellCandidate &cell, int64_t end) const;
+    bool plausibleHeader(int64_t headerBytes) const;
+    bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
+    bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
+
+    const PageView &view_;
+    const RecordShape &shape_;
+    const unsigned char *page_;
+    int64_t usable_;
+    const PageSet *inUse_;
+};
+
+}  // namespace rowcarve
+
+#endif

@@ -1,0 +1,327 @@
+// The schema-aware carve on files SQLite wrote: every deleted row found in
+// each place it can remain, every field equal to what was inserted, no live
+// row reported; and damaged files carved without a crash.
+#include "rowcarve/tablecarve.h"
+
+#include "androiddb/Database.h"
+#include "androiddb/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using androiddb::Database;
+using androiddb::Value;
+using rowcarve::CarvedRecord;
+using rowcarve::CarvedValue;
+using rowcarve::CarveSource;
+
+bool sameValue(const Value &expected, const CarvedValue &carved) {
+    switch (expected.kind) {
+    case Value::Kind::Null: return carved.kind == CarvedValue::Kind::Null;
+    case Value::Kind::Integer: return carved.kind == CarvedValue::Kind::Integer && carved.integer == expected.integer;
+    case Value::Kind::Real: return carved.kind == CarvedValue::Kind::Real && carved.real == expected.real;
+    case Value::Kind::Text: return carved.kind == CarvedValue::Kind::Text && carved.bytes == expected.bytes;
+    case Value::Kind::Blob: return carved.kind == CarvedValue::Kind::Blob && carved.bytes == expected.bytes;
+    }
+    return false;
+}
+
+// A row as inserted: its rowid and the values of the columns after the
+// rowid alias (column 0).
+struct Inserted {
+    int64_t rowid;
+    std::vector<Value> values;
+};
+
+// Whether a record holds the row: every value after the alias equal, and
+// the alias (when known) equal to the rowid.
+bool holds(const CarvedRecord &record, const Inserted &row) {
+    if (record.values.size() != row.values.size() + 1) return false;
+    const CarvedValue &id = record.values[0];
+    if (id.kind != CarvedValue::Kind::Missing && !(id.kind == CarvedValue::Kind::Integer && id.integer == row.rowid))
+        return false;
+    if (record.rowid && *record.rowid != row.rowid) return false;
+    for (size_t k = 0; k < row.values.size(); ++k)
+        if (!sameValue(row.values[k], record.values[k + 1])) return false;
+    return true;
+}
+
+std::vector<CarvedRecord> carve(const std::string &path, const std::string &table = "t") {
+    std::vector<CarvedRecord> records;
+    std::string error;
+    EXPECT_TRUE(rowcarve::carveDeletedRecordsOfFile(path.c_str(), table, records, error)) << error;
+    return records;
+}
+
+// Every deleted row is found exactly once, from the expected sources, and
+// nothing else is reported.
+void expectExactly(const std::vector<CarvedRecord> &records, const std::vector<Inserted> &deleted,
+                   std::initializer_list<CarveSource> sources) {
+    for (const Inserted &row : deleted) {
+        int found = 0;
+        for (const CarvedRecord &r : records) found += holds(r, row) ? 1 : 0;
+        EXPECT_EQ(found, 1) << "row " << row.rowid;
+    }
+    EXPECT_EQ(records.size(), deleted.size());
+    for (const CarvedRecord &r : records) {
+        bool expectedSource = false;
+        for (CarveSource s : sources) expectedSource |= r.source == s;
+        EXPECT_TRUE(expectedSource) << rowcarve::carveSourceName(r.source);
+        EXPECT_EQ(r.table, "t");
+    }
+}
+
+// Rows of every storage class, NULLs, negative and large numbers.
+std::vector<Inserted> mixedRows(int count, int firstRowid, size_t textLength = 12) {
+    std::vector<Inserted> rows;
+    for (int i = 0; i < count; ++i) {
+        const int64_t n = firstRowid + i;
+        std::string text = "row " + std::to_string(n) + " ";
+        while (text.size() < textLength) text += static_cast<char>('a' + (text.size() + n) % 26);
+        rows.push_back({n,
+                        {Value(text), Value(static_cast<long long>(n * 7919 - 40000) * (i % 3 == 0 ? 100003 : 1)),
+                         i % 4 == 1 ? Value(nullptr) : Value(n + 0.25), Value::blob(std::string("\x00\xff", 2) + text.substr(0, 3)),
+                         i % 5 == 2 ? Value(nullptr) : Value("Müller ✓")}});
+    }
+    return rows;
+}
+
+const char kCreate[] = "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, n INTEGER, r REAL, b BLOB, s TEXT)";
+const char kColumns[] = "id, name, n, r, b, s";
+
+void insertRows(Database &db, const std::vector<Inserted> &rows) {
+    for (const Inserted &row : rows) {
+        std::vector<Value> values{Value(static_cast<long long>(row.rowid))};
+        values.insert(values.end(), row.values.begin(), row.values.end());
+        db.insert("t", kColumns, values);
+    }
+}
+
+std::vector<Inserted> everyThird(const std::vector<Inserted> &rows) {
+    std::vector<Inserted> picked;
+    for (size_t i = 0; i < rows.size(); i += 3) picked.push_back(rows[i]);
+    return picked;
+}
+
+std::string idList(const std::vector<Inserted> &rows) {
+    std::string ids;
+    for (const Inserted &row : rows) ids += (ids.empty() ? "" : ",") + std::to_string(row.rowid);
+    return ids;
+}
+
+TEST(TableCarver, RowsFreedInsideLivePagesComeBackWhole) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("freed.db");
+    const std::vector<Inserted> rows = mixedRows(60, 1);
+    const std::vector<Inserted> deleted = everyThird(rows);
+    {
+        Database db(path);
+        db.exec(kCreate);
+        insertRows(db, rows);
+        db.exec("DELETE FROM t WHERE id IN (" + idList(deleted) + ")");
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    expectExactly(records, deleted, {CarveSource::Freeblock, CarveSource::Unallocated});
+}
+
+TEST(TableCarver, NeighboursDeletedTogetherAndSmallRowids) {
+    // Adjacent freed cells merge into one freeblock; rowids below 128 make
+    // the overwritten bytes reach into the record header.
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("merged.db");
+    const std::vector<Inserted> rows = mixedRows(40, 1, 5);
+    std::vector<Inserted> deleted(rows.begin() + 10, rows.begin() + 16);
+    deleted.push_back(rows[30]);
+    {
+        Database db(path);
+        db.exec(kCreate);
+        insertRows(db, rows);
+        db.exec("DELETE FROM t WHERE id IN (" + idList(deleted) + ")");
+    }
+    expectExactly(carve(path), deleted, {CarveSource::Freeblock, CarveSource::Unallocated});
+}
+
+TEST(TableCarver, WholeFreedPagesAndLongBodiesOnOverflowPages) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("freelist.db");
+    std::vector<Inserted> rows = mixedRows(200, 1000);
+    for (size_t i = 0; i < rows.size(); i += 25) rows[i].values[0] = Value(std::string(3000 + i, 'L') + "end");
+    for (Inserted &row : rows) row.values[2] = Value(row.rowid + 0.25);  // never NULL: it marks the row
+    std::vector<Inserted> deleted(rows.begin() + 50, rows.begin() + 150);
+    {
+        androiddb::Settings settings;
+        settings.pageSize = 1024;
+        Database db(path, settings);
+        db.exec(kCreate);
+        insertRows(db, rows);
+        db.exec("DELETE FROM t WHERE id BETWEEN 1050 AND 1149");
+    }
+    // Rebalancing after the delete rewrites some pages, and a cell's first
+    // bytes may be lost under a page's cell pointers: here every record
+    // must be a deleted row, each once, and most come from whole freed pages.
+    const std::vector<CarvedRecord> records = carve(path);
+    for (const CarvedRecord &r : records) {
+        int rows = 0;
+        for (const Inserted &row : deleted) rows += holds(r, row) ? 1 : 0;
+        EXPECT_EQ(rows, 1) << r.offset;
+    }
+    for (const Inserted &row : deleted) {
+        int found = 0;
+        for (const CarvedRecord &r : records) found += holds(r, row) ? 1 : 0;
+        EXPECT_LE(found, 1) << row.rowid;
+    }
+    bool longBody = false;
+    for (const CarvedRecord &r : records) longBody |= r.values[1].bytes.size() > 3000;
+    EXPECT_TRUE(longBody);
+    int fromFreelist = 0;
+    for (const CarvedRecord &r : records) fromFreelist += r.source == CarveSource::Freelist ? 1 : 0;
+    EXPECT_GT(fromFreelist, 50);
+}
+
+TEST(TableCarver, RowsOnlyInTheWal) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("wal.db");
+    const std::vector<Inserted> before = mixedRows(10, 1), after = mixedRows(30, 100);
+    const std::vector<Inserted> deleted = everyThird(after);
+    {
+        Database db(path);
+        db.exec(kCreate);
+        insertRows(db, before);
+        db.startWalTail();
+        insertRows(db, after);
+        db.exec("DELETE FROM t WHERE id IN (" + idList(deleted) + ")");
+        db.close(/*keepWal=*/true);
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    expectExactly(records, deleted, {CarveSource::Wal});
+}
+
+TEST(TableCarver, RowsInARollbackJournal) {
+    // A hot journal holds the pages as they were: here the page of rows
+    // that were then deleted with their bytes zeroed in the file itself.
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("journal.db");
+    const std::vector<Inserted> rows = mixedRows(8, 1);
+    {
+        Database db(path);
+        db.exec(kCreate);
+        insertRows(db, rows);
+    }
+    const std::string original = androiddb::readFile(path);
+    androiddb::execSql(path, "PRAGMA secure_delete=ON; DELETE FROM t WHERE id <= 4");
+    const uint32_t pageSize = 4096;
+    const uint32_t page = 2;  // the table's only page
+    std::string journal(512, '\0');
+    const unsigned char header[28] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7, 0, 0, 0, 1, 0, 0, 0, 0,
+                                      0,    0,    0,    2,    0,    0,    2,    0,    0, 0, 0x10, 0};
+    std::memcpy(journal.data(), header, sizeof header);
+    journal += std::string("\0\0\0", 3) + static_cast<char>(page);
+    journal += original.substr((page - 1) * pageSize, pageSize);
+    journal += std::string(4, '\0');
+    androiddb::writeFile(path + "-journal", journal);
+    expectExactly(carve(path), {rows.begin(), rows.begin() + 4}, {CarveSource::Journal});
+}
+
+TEST(TableCarver, RowsFromBeforeAddedColumnsAndBadText) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("altered.db");
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER, c TEXT)");
+        for (int i = 1; i <= 12; ++i)
+            db.exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 'old " + std::to_string(i) + "', " +
+                    std::to_string(i * 1000) + ", CAST(x'41ff42' AS TEXT))");
+        db.exec("ALTER TABLE t ADD COLUMN d TEXT");
+        db.exec("ALTER TABLE t ADD COLUMN e INTEGER");
+        db.exec("INSERT INTO t VALUES (20, 'new', 1, 'x', 'y', 2)");
+        db.exec("DELETE FROM t WHERE id IN (3, 7)");
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    ASSERT_EQ(records.size(), 2u);
+    for (const CarvedRecord &r : records) {
+        ASSERT_EQ(r.values.size(), 4u);  // written before d and e were added
+        const int64_t id = r.values[2].integer / 1000;
+        EXPECT_TRUE(id == 3 || id == 7);
+        EXPECT_EQ(r.values[1].bytes, "old " + std::to_string(id));
+        EXPECT_EQ(r.values[3].bytes, "A\xEF\xBF\xBD" "B");  // the bad byte replaced, the record kept
+    }
+}
+
+TEST(TableCarver, EveryTableAndErrors) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("two.db");
+    {
+        Database db(path);
+        db.exec("CREATE TABLE a (x TEXT, y INTEGER)");
+        db.exec("CREATE TABLE b (p INTEGER PRIMARY KEY, q TEXT, r REAL)");
+        for (int i = 0; i < 20; ++i) {
+            db.exec("INSERT INTO a VALUES ('a" + std::to_string(i) + "', " + std::to_string(i) + ")");
+            db.exec("INSERT INTO b (q, r) VALUES ('b" + std::to_string(i) + "', " + std::to_string(i) + ".5)");
+        }
+        db.exec("DELETE FROM a WHERE y % 4 = 0");
+        db.exec("DELETE FROM b WHERE p % 5 = 0");
+    }
+    std::vector<CarvedRecord> records;
+    std::string error;
+    ASSERT_TRUE(rowcarve::carveDeletedRecordsOfFile(path.c_str(), "", records, error));
+    int inA = 0, inB = 0;
+    for (const CarvedRecord &r : records) {
+        if (r.table == "a") {
+            ++inA;
+            EXPECT_EQ(r.values[0].bytes, "a" + std::to_string(r.values[1].integer));
+            EXPECT_EQ(r.values[1].integer % 4, 0);
+        } else {
+            ++inB;
+            EXPECT_EQ(r.table, "b");
+            EXPECT_EQ(r.values[2].real, std::stod(r.values[1].bytes.substr(1)) + 0.5);
+        }
+    }
+    EXPECT_EQ(inA, 5);
+    EXPECT_EQ(inB, 4);
+
+    EXPECT_FALSE(rowcarve::carveDeletedRecordsOfFile(path.c_str(), "nosuch", records, error));
+    EXPECT_NE(error.find("nosuch"), std::string::npos);
+    EXPECT_FALSE(rowcarve::carveDeletedRecordsOfFile(folder.file("missing.db").c_str(), "", records, error));
+    androiddb::writeFile(folder.file("text.db"), std::string(5000, 'x'));
+    EXPECT_FALSE(rowcarve::carveDeletedRecordsOfFile(folder.file("text.db").c_str(), "", records, error));
+}
+
+TEST(TableCarver, DamagedFilesAreCarvedWithoutFault) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("base.db");
+    {
+        androiddb::Settings settings;
+        settings.pageSize = 512;
+        Database db(path, settings);
+        db.exec(kCreate);
+        std::vector<Inserted> rows = mixedRows(80, 1);
+        rows[5].values[0] = Value(std::string(2000, 'o'));
+        insertRows(db, rows);
+        db.exec("DELETE FROM t WHERE id % 3 = 0");
+    }
+    const std::string whole = androiddb::readFile(path);
+    // Each byte of the first pages set to a few values in turn, and some
+    // structures pointed at themselves: each carve must end, without a
+    // fault (the fuzz targets go further).
+    const std::string damaged = folder.file("damaged.db");
+    size_t carves = 0;
+    for (size_t at = 0; at < std::min<size_t>(whole.size(), 3 * 512); at += 7) {
+        for (const char value : {'\x00', '\xff', '\x0d', '\x05'}) {
+            std::string copy = whole;
+            copy[at] = value;
+            androiddb::writeFile(damaged, copy);
+            std::vector<CarvedRecord> records;
+            std::string error;
+            rowcarve::carveDeletedRecordsOfFile(damaged.c_str(), "", records, error);
+            ++carves;
+        }
+    }
+    EXPECT_GT(carves, 800u);
+}
+
+}  // namespace
