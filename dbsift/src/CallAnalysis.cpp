@@ -85,8 +85,8 @@ void CallAnalysis::AnalysisDeletedData() {
         raiseTotalForCarved(found);
         for (int i = 0; i < found && records; ++i) {
             const CallHistoryInfo &record = records[i];
-            // A number or date that is not UTF-8 was read at the wrong place.
-            if (!isValidUtf8OrNull(record.number) || !isValidUtf8OrNull(record.date)) continue;
+            // A number or date that is not clean text was read at the wrong place.
+            if (!isCleanTextOrNull(record.number) || !isCleanTextOrNull(record.date)) continue;
             auto chunk = std::make_shared<callChunk>();
             chunk->isDeleted = true;
             if (auto name = repairedUtf8Text(record.name)) chunk->names = {*name};

@@ -152,9 +152,9 @@ void ContactAnalysis::AnalysisDeletedData() {
         raiseTotalForCarved(found);
         for (int i = 0; i < found && records; ++i) {
             const ContactInfo &record = records[i];
-            // A number or address that is not UTF-8 was read at the wrong
+            // A number or address that is not clean text was read at the wrong
             // place; only the name, free text, is repaired.
-            if (!isValidUtf8OrNull(record.email) || !isValidUtf8OrNull(record.phone)) continue;
+            if (!isCleanTextOrNull(record.email) || !isCleanTextOrNull(record.phone)) continue;
             auto chunk = std::make_shared<ContactChunk>();
             chunk->isDeleted = true;
             chunk->name = repairedUtf8Text(record.name);

@@ -110,9 +110,9 @@ void MessageAnalysis::AnalysisDeletedData() {
         std::unordered_map<std::string, MessageChunkPtr> conversations;
         for (int i = 0; i < found && records; ++i) {
             const SmsInfo &record = records[i];
-            // An address or date that is not UTF-8 means the record was read
+            // An address or date that is not clean text means the record was read
             // at the wrong place: it is skipped. Only free text is repaired.
-            if (!isValidUtf8OrNull(record.address) || !isValidUtf8OrNull(record.date)) continue;
+            if (!isCleanTextOrNull(record.address) || !isCleanTextOrNull(record.date)) continue;
             MessageChunkPtr conversation;
             if (auto address = utf8Text(record.address)) {
                 auto &slot = conversations[*address];

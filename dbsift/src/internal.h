@@ -21,8 +21,10 @@ std::string sqlResourcePath();
 const CarverFunctions &rowcarveFunctions();
 
 bool isValidUtf8(const char *text);
-// true for a null text or a valid UTF-8 one.
-inline bool isValidUtf8OrNull(const char *text) { return !text || isValidUtf8(text); }
+// true for a null text, or a valid UTF-8 one without control characters:
+// what a carved number, address or date must be when the record was read
+// at the right place.
+bool isCleanTextOrNull(const char *text);
 // text when it is valid UTF-8, else nullopt.
 std::optional<std::string> utf8Text(const char *text);
 // text with every byte that starts no valid UTF-8 sequence replaced by

@@ -37,6 +37,13 @@ size_t validUtf8Length(const unsigned char *p) {
 
 }  // namespace
 
+bool isCleanTextOrNull(const char *text) {
+    if (!text) return true;
+    for (const auto *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+        if (*p < 0x20 || *p == 0x7F) return false;
+    return isValidUtf8(text);
+}
+
 bool isValidUtf8(const char *text) {
     for (const auto *p = reinterpret_cast<const unsigned char *>(text); *p;) {
         const size_t length = validUtf8Length(p);

@@ -164,6 +164,7 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
         {"5551", when.c_str(), "one", 1},  {"5552", when.c_str(), "other", 2}, {"5551", "", "two", 2},
         {"5551", when.c_str(), "drop me", 1}, {"5551", when.c_str(), "\xff bad", 1}, {"\xff", when.c_str(), "x", 1},
         {nullptr, when.c_str(), "no address", 6}, {"5551", when.c_str(), "three", 6},
+        {"\x0f+5551", when.c_str(), "shifted", 1},  // a control character: read at the wrong place
     };
     CarverFunctions functions = carverDefaults();
     functions.searchSms = FakeSms::search;
@@ -189,7 +190,8 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
     }
     // a body with bytes that are not UTF-8 keeps the rest, the bad bytes
     // replaced by U+FFFD; an address that is not UTF-8 was read at the
-    // wrong place, and its record ("x") is skipped
+    // wrong place, and its record ("x") is skipped, as is one whose address
+    // holds a control character
     EXPECT_EQ(judged, (std::vector<std::string>{"one", "other", "two", "drop me", "\xEF\xBF\xBD bad",
                                                 "no address", "three"}));
 
@@ -215,7 +217,7 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
     size_t deliveries = 0;
     for (const auto &event : received) deliveries += event.chunk == first;
     EXPECT_EQ(deliveries, 4u);
-    EXPECT_EQ(received.back().total, 8u);
+    EXPECT_EQ(received.back().total, 9u);
 }
 
 }  // namespace
