@@ -303,6 +303,25 @@ TEST(DevicePreparationTest, AgentThatNeverListensFailsWithThePingCodeAtTheDeadli
     EXPECT_NE(device.AnGetContactDbPath(path), 0);
 }
 
+/* Something that listens and answers wrongly will not answer better later. */
+TEST(DevicePreparationTest, AgentAnsweringThePingWronglyFailsAtOnce)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    std::string work = phonesim::makeTempDir("handset-misanswering");
+    std::string apk = work + "/service.apk", error;
+    ASSERT_TRUE(phonesim::serviceApkWithAgent(HANDSET_MISANSWERING_AGENT, apk, &error)) << error;
+    ASSERT_EQ(sim.adb().adb({"-s", phone.serial(), "push", apk, "/data/local/tmp/service.apk"}).exitCode, 0);
+    ASSERT_EQ(sim.shell(phone, "pm install -r /data/local/tmp/service.apk").exitCode, 0);
+    phonesim::removeTree(work);
+
+    AndBaseInfo info = RecordFor(phone);
+    DevicePtr device(AnCreateDevice(&info));
+    ProgressLog log;
+    EXPECT_EQ(device->AnInitialize(ProgressLog::Callback, &log), AN_INIT_PING_FAILED);
+    EXPECT_EQ(log.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9}));
+}
+
 TEST(DevicePreparationTest, WhatsAppMediaOfAndroid11PulledWhenClassicFolderIsMissing)
 {
     phonesim::PhoneSimFixture sim;
