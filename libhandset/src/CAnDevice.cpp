@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "DevicePaths.h"
 #include "LocalFiles.h"
@@ -31,6 +33,21 @@ constexpr int kFileChannelSilenceSeconds = 30;
 constexpr const char *kImageFolder = "/sdcard/storage/DCIM/Sv_Images";
 constexpr const char *kMusicFolder = "/sdcard/storage/Music/Sv_Musics";
 constexpr const char *kVideoFolder = "/sdcard/storage/Video/Sv_Videos";
+
+/* Pauses between tries while the agent is not listening yet: short at
+ * first (it usually comes up within a second), then no busier than this. */
+constexpr std::chrono::milliseconds kFirstAgentRetryPause{100};
+constexpr std::chrono::milliseconds kLongestAgentRetryPause{500};
+
+/* A ping that nobody answered: the send was refused, or the stream ended
+ * or broke before the answer was complete. Through an adb forward the
+ * local connect succeeds even when nothing listens on the phone; adb then
+ * closes the stream. A complete but wrong answer leaves no error behind:
+ * something listens there, and waiting will not change it. */
+bool NobodyAnswered(int ping, const NetConnection *channel)
+{
+    return ping == -2 || ping == -3 || (ping == -4 && channel->error != 0);
+}
 
 void Report(AnProgressCallback progress, void *context, int step)
 {
@@ -114,24 +131,56 @@ int CAnDevice::AnInitialize(AnProgressCallback progress, void *context)
     AdbForward(Serial(), NetConnectionHostPort(DEVLINK_FILE_PORT), DEVLINK_FILE_PORT);
     AdbForward(Serial(), NetConnectionHostPort(DEVLINK_MEDIA_PORT), DEVLINK_MEDIA_PORT);
 
-    /* Each preparation opens two new channels. */
+    int connected = ConnectAgent();
+    if (connected != AN_INIT_OK)
+        return connected;
+    Report(progress, context, 10);
+    return AN_INIT_OK;
+}
+
+void CAnDevice::SetAgentStartDeadline(std::chrono::milliseconds deadline)
+{
+    agentStartDeadline_ = deadline;
+}
+
+int CAnDevice::ConnectAgent()
+{
+    const auto deadline = std::chrono::steady_clock::now() + agentStartDeadline_;
+    auto pause = kFirstAgentRetryPause;
+    for (;;) {
+        bool nobodyListening = false;
+        int result = TryConnectAgent(&nobodyListening);
+        if (result == AN_INIT_OK || !nobodyListening)
+            return result;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return result;
+        CloseChannels();
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, left));
+        pause = std::min(pause * 2, kLongestAgentRetryPause);
+    }
+}
+
+int CAnDevice::TryConnectAgent(bool *nobodyListening)
+{
+    /* Each try opens two new channels. */
     CloseChannels();
     fileChannel_ = NetConnectionOpen(kLocalHost, NetConnectionHostPort(DEVLINK_FILE_PORT));
     mediaChannel_ = NetConnectionOpen(kLocalHost, NetConnectionHostPort(DEVLINK_MEDIA_PORT));
-    if (!fileChannel_ || !mediaChannel_)
+    if (!fileChannel_ || !mediaChannel_) {
+        *nobodyListening = true;
         return AN_INIT_CONNECT_FAILED;
-    NetConnectionSetTimeout(fileChannel_, kFileChannelSilenceSeconds);
-
-    for (;;) {
-        int r = TestPing(mediaChannel_);
-        if (r == 0)
-            break;
-        if (r != -3)
-            return AN_INIT_PING_FAILED;
-        /* The receive was refused at once: ping again (a failed channel
-         * then refuses the send and ends this). */
     }
-    Report(progress, context, 10);
+    /* The file channel is pinged too: it may have been opened a moment
+     * before the agent listened, and adb has then closed it already. */
+    for (NetConnection *channel : {mediaChannel_, fileChannel_}) {
+        int ping = TestPing(channel);
+        if (ping != 0) {
+            *nobodyListening = NobodyAnswered(ping, channel);
+            return AN_INIT_PING_FAILED;
+        }
+    }
+    NetConnectionSetTimeout(fileChannel_, kFileChannelSilenceSeconds);
     return AN_INIT_OK;
 }
 

@@ -5,6 +5,7 @@
  * AnDevice made by AnCreateDevice; this header is for MakeWorkspace and
  * for code inside the library. */
 
+#include <chrono>
 #include <string>
 
 #include "handset/AnDevice.h"
@@ -18,6 +19,15 @@ public:
      * first use and copies its path, ending in '/', into `out` (at least
      * 256 bytes). False when it could not be made. */
     static bool MakeWorkspace(char *out);
+
+    /* How long preparation waits for the started agent to listen. On a
+     * real phone the agent's service has to start and run su, and on the
+     * first run the user has to grant root in a dialog on the phone. */
+    static constexpr std::chrono::milliseconds kAgentStartDeadline{30000};
+
+    /* Replaces kAgentStartDeadline for this object. Only for tests, which
+     * must not wait that long for an agent that never comes. */
+    void SetAgentStartDeadline(std::chrono::milliseconds deadline);
 
     int AnInitialize(AnProgressCallback progress, void *context) override;
     AndBaseInfo *AnGetBaseInfo() override;
@@ -68,11 +78,17 @@ private:
 
     const char *Serial() const;
     void CloseChannels();
+    /* Opens both channels and pings the agent, trying again while nothing
+     * listens on the phone yet, until the agent start deadline. Returns an
+     * AnInitialize result code. */
+    int ConnectAgent();
+    int TryConnectAgent(bool *nobodyListening);
     int LookUpDatabase(const char *const *paths, size_t count, char *out);
     int AddMedia(MediaKind kind, const char *localPath, AnProgressCallback progress, void *context);
     int DeleteMedia(MediaKind kind, const char *phonePath);
 
     AndBaseInfo *info_;
+    std::chrono::milliseconds agentStartDeadline_ = kAgentStartDeadline;
     NetConnection *fileChannel_ = nullptr;  /* port 10240: remote files */
     NetConnection *mediaChannel_ = nullptr; /* port 10241: ping, media catalogue */
 };

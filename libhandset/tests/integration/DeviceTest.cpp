@@ -1,7 +1,7 @@
 // The device object on simulated phones through the real adb: preparation
-// (fresh phone, phone with the agent, unauthorised phone), database lookups,
-// file size, chunked pulls with their progress rules, and the WhatsApp
-// media pull.
+// (fresh phone, phone with the agent, unauthorised phone, an agent that
+// listens late or never), database lookups, file size, chunked pulls with
+// their progress rules, and the WhatsApp media pull.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "DeviceTestSupport.h"
+#include "handset/CAnDevice.h"
 #include "handset/handset.h"
 
 using namespace handset_test;
@@ -263,6 +264,62 @@ TEST(DevicePreparationTest, UnauthorisedPhoneGivesMinus22BeforeAnyInstall)
     EXPECT_EQ(device->AnInitialize(ProgressLog::Callback, &log), AN_INIT_UNAUTHORIZED);
     EXPECT_EQ(log.Done(), std::vector<int64_t>{1});
     EXPECT_EQ(ModeOf(InstalledAgentApk(phone)), 0u) << "installed on an unauthorised phone";
+}
+
+/* The agent of a real phone listens only a while after "am start" (its
+ * service starts, runs su, the user may have to grant root first). */
+TEST(DevicePreparationTest, AgentThatListensLateIsWaitedFor)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.agentDelayMs = 2000;
+    auto &phone = sim.addPhone(options);
+    AndBaseInfo info = RecordFor(phone);
+    DevicePtr device(AnCreateDevice(&info));
+    ProgressLog log;
+    ASSERT_EQ(device->AnInitialize(ProgressLog::Callback, &log), 0);
+    EXPECT_EQ(log.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9, 10}));
+    char path[256];
+    EXPECT_EQ(device->AnGetContactDbPath(path), 0) << "the file channel answers";
+}
+
+TEST(DevicePreparationTest, AgentThatNeverListensFailsWithThePingCodeAtTheDeadline)
+{
+    phonesim::PhoneSimFixture sim;
+    phonesim::PhoneOptions options;
+    options.agentDelayMs = phonesim::PhoneOptions::kAgentNeverListens;
+    auto &phone = sim.addPhone(options);
+    AndBaseInfo info = RecordFor(phone);
+    CAnDevice device(&info);
+    const auto deadline = std::chrono::milliseconds(1500);
+    device.SetAgentStartDeadline(deadline);
+    ProgressLog log;
+    const auto start = std::chrono::steady_clock::now();
+    /* adb's forward accepts the connection and closes it: the ping fails. */
+    EXPECT_EQ(device.AnInitialize(ProgressLog::Callback, &log), AN_INIT_PING_FAILED);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, deadline) << "gave up before the deadline";
+    EXPECT_EQ(log.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9}));
+    char path[256];
+    EXPECT_NE(device.AnGetContactDbPath(path), 0);
+}
+
+/* Something that listens and answers wrongly will not answer better later. */
+TEST(DevicePreparationTest, AgentAnsweringThePingWronglyFailsAtOnce)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    std::string work = phonesim::makeTempDir("handset-misanswering");
+    std::string apk = work + "/service.apk", error;
+    ASSERT_TRUE(phonesim::serviceApkWithAgent(HANDSET_MISANSWERING_AGENT, apk, &error)) << error;
+    ASSERT_EQ(sim.adb().adb({"-s", phone.serial(), "push", apk, "/data/local/tmp/service.apk"}).exitCode, 0);
+    ASSERT_EQ(sim.shell(phone, "pm install -r /data/local/tmp/service.apk").exitCode, 0);
+    phonesim::removeTree(work);
+
+    AndBaseInfo info = RecordFor(phone);
+    DevicePtr device(AnCreateDevice(&info));
+    ProgressLog log;
+    EXPECT_EQ(device->AnInitialize(ProgressLog::Callback, &log), AN_INIT_PING_FAILED);
+    EXPECT_EQ(log.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9}));
 }
 
 TEST(DevicePreparationTest, WhatsAppMediaOfAndroid11PulledWhenClassicFolderIsMissing)

@@ -4,6 +4,8 @@
 #include "PhonePaths.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +125,21 @@ bool Phone::load(const std::string& dir, std::string* error)
     adbRoot = flag("adbroot", false);
     if (property("ro.product.cpu.abi").empty())
         properties_["ro.product.cpu.abi"] = kSimulatedAbi;
+    if (values.count("agentdelay")) {
+        const std::string& delay = values["agentdelay"];
+        if (delay == "never") {
+            agentDelayMs_ = kAgentNeverListens;
+        } else {
+            char* end = nullptr;
+            long ms = std::strtol(delay.c_str(), &end, 10);
+            if (delay.empty() || *end != '\0' || ms < 0 || ms > 600000) {
+                if (error)
+                    *error = "agentdelay must be milliseconds (0-600000) or never: " + delay;
+                return false;
+            }
+            agentDelayMs_ = static_cast<int>(ms);
+        }
+    }
     if (values.count("storage") && !values["storage"].empty())
         storage_ = dir_ + "/" + values["storage"];
     fs::create_directories(stateDir_ + "/packages", ec);
@@ -358,11 +375,20 @@ Phone::StartResult Phone::startActivity(const std::string& package, const std::s
         if (it != runningPackages_.end() && launcher_.isRunning(it->second))
             return StartResult::AlreadyRunning;
     }
-    if (known && !info->program.empty()) {
+    if (known && !info->program.empty() && agentDelayMs_ != kAgentNeverListens) {
         LaunchRequest request;
         request.program = stateDir_ + "/packages/" + package + "/" + info->program;
         request.args = {"--root", rootDir_, "--address", address_, "--file-port", "10240",
                         "--media-port", "10241"};
+        if (agentDelayMs_ > 0) {
+            // A shell waits, then becomes the agent: the process runs (and
+            // can be force-stopped) from the start, as an Android app does.
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%d.%03d", agentDelayMs_ / 1000, agentDelayMs_ % 1000);
+            request.args.insert(request.args.begin(),
+                                {"-c", std::string("sleep ") + seconds + "; exec \"$0\" \"$@\"", request.program});
+            request.program = "/bin/sh";
+        }
         request.workingDir = "/";
         request.unprivileged = true;
         std::string error;

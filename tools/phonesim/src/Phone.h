@@ -78,6 +78,13 @@ public:
     pid_t startProgram(const LaunchRequest& request, std::string* error);
     void stopAllPrograms();
 
+    // How long a started agent takes before it listens, as on a phone where
+    // its service must start and the user must grant root first
+    // (phone.conf "agentdelay=<ms>", or "never" for an agent that never
+    // listens). The activity itself starts at once.
+    static constexpr int kAgentNeverListens = -1;
+    int agentDelayMs() const { return agentDelayMs_; }
+
     // Called by the shell for reboot and shutdown; set by the server.
     std::function<void(bool shutdown)> onPowerAction;
 
@@ -85,6 +92,7 @@ private:
     std::string dir_, rootDir_, stateDir_, storage_;
     std::map<std::string, std::string> properties_;
     std::string address_ = "127.0.0.2";
+    int agentDelayMs_ = 0;
 
     mutable std::mutex mutex_;
     std::map<std::string, pid_t> runningPackages_;

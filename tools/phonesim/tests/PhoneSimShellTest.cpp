@@ -181,6 +181,32 @@ TEST(ProcessLauncher, ChildrenStartWithNoSignalBlockedOrIgnored)
     }
 }
 
+TEST(PhoneConf, AgentDelayIsMillisecondsOrNever)
+{
+    const struct {
+        std::string value;
+        bool loads;
+        int delayMs;
+    } cases[] = {
+        {"2000", true, 2000}, {"0", true, 0}, {"never", true, Phone::kAgentNeverListens},
+        {"", false, 0},       {"2s", false, 0}, {"-1", false, 0}, {"9999999", false, 0},
+    };
+    std::string dir = makeTempDir("phonesim-conf");
+    for (const auto& c : cases) {
+        PhoneOptions options;
+        std::string error;
+        std::string phoneDir = dir + "/phone-" + std::to_string(&c - cases);
+        ASSERT_TRUE(writeSmallPhone(phoneDir, options, &error)) << error;
+        std::ofstream(phoneDir + "/phone.conf", std::ios::app) << "agentdelay=" << c.value << "\n";
+        Phone phone;
+        EXPECT_EQ(phone.load(phoneDir, &error), c.loads) << c.value << ": " << error;
+        if (c.loads) {
+            EXPECT_EQ(phone.agentDelayMs(), c.delayMs) << c.value;
+        }
+    }
+    removeTree(dir);
+}
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
