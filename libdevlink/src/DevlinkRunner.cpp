@@ -46,10 +46,12 @@ struct Marker {
 constexpr Marker kSuMarker{"echo \"devlink-su\"\"-settled\"\r\n", "devlink-su-settled"};
 constexpr Marker kScriptMarker{"echo \"devlink-script\"\"-settled\"\r\n", "devlink-script-settled"};
 
-// Reads the shell's answer until the marker has been printed (and then what
-// has already arrived behind it, such as the next prompt), the shell has
-// gone, or `waitMs` has passed (then the answer is what came so far).
-std::string ReadUntilMarker(int fd, const Marker &marker, int waitMs) {
+// Reads one answer of the shell. It is complete once `marker` has been
+// printed, or, without a marker, once its first byte has come; then what has
+// already arrived behind it (such as the next prompt) is taken until the pipe
+// is empty. The shell going away or `waitMs` passing before that also ends
+// it: the answer is then what came so far.
+std::string ReadShellAnswer(int fd, int waitMs, const Marker *marker) {
     std::string text;
     std::string recent;  // the last bytes read, searched even once `text` is full
     bool settled = false;
@@ -70,9 +72,13 @@ std::string ReadUntilMarker(int fd, const Marker &marker, int waitMs) {
         ssize_t n = read(fd, chunk, sizeof chunk);
         if (n > 0) {
             if (text.size() < kRootShellKeep) text.append(chunk, static_cast<size_t>(n));
+            if (!marker) {
+                settled = true;
+                continue;
+            }
             recent.append(chunk, static_cast<size_t>(n));
-            settled = settled || recent.find(marker.output) != std::string::npos;
-            const size_t keepTail = std::strlen(marker.output);
+            settled = settled || recent.find(marker->output) != std::string::npos;
+            const size_t keepTail = std::strlen(marker->output);
             if (recent.size() > keepTail) recent.erase(0, recent.size() - keepTail);
             continue;
         }
@@ -95,36 +101,6 @@ std::string WithoutMarkers(std::string text) {
                 text.erase(at, end - at);
             }
         }
-    }
-    return text;
-}
-
-// Reads one answer of the shell: waits for its first byte (up to
-// `firstByteWaitMs`), then takes what has arrived until the pipe is empty.
-// End of data (the shell has gone) also ends the phase.
-std::string ReadShellPhase(int fd, int firstByteWaitMs) {
-    std::string text;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(firstByteWaitMs);
-    for (;;) {
-        int timeout = 0;
-        if (text.empty()) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            timeout = static_cast<int>(left.count());
-        }
-        pollfd p{fd, POLLIN, 0};
-        int ready = poll(&p, 1, timeout);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        char chunk[kRootShellChunk];
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            if (text.size() < kRootShellKeep) text.append(chunk, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        break;  // end of data or a broken pipe
     }
     return text;
 }
@@ -239,17 +215,17 @@ int AdbRootShell(const char *serial, const char *script, char *output, size_t ou
     int shellOut = fromShell[0];
     fcntl(shellOut, F_SETFL, fcntl(shellOut, F_GETFL) | O_NONBLOCK);
 
-    std::string answer = ReadShellPhase(shellOut, kPromptWaitMs);
+    std::string answer = ReadShellAnswer(shellOut, kPromptWaitMs, nullptr);
     if (answer.find('#') == std::string::npos) {
         // "su\r\n" is sent with its terminating NUL. The marker line runs
         // in whatever shell su leaves: the root shell, or this one again.
         WriteToPipe(toShell[1], "su\r\n", 5);
         WriteToPipe(toShell[1], kSuMarker.line, std::strlen(kSuMarker.line));
-        ReadUntilMarker(shellOut, kSuMarker, kSuWaitMs);
+        ReadShellAnswer(shellOut, kSuWaitMs, &kSuMarker);
     }
     WriteToPipe(toShell[1], script, std::strlen(script));
     WriteToPipe(toShell[1], kScriptMarker.line, std::strlen(kScriptMarker.line));
-    answer = WithoutMarkers(ReadUntilMarker(shellOut, kScriptMarker, kScriptWaitMs));
+    answer = WithoutMarkers(ReadShellAnswer(shellOut, kScriptWaitMs, &kScriptMarker));
     CopyToBuffer(answer, output, outputSize);
 
     close(shellOut);
