@@ -3,6 +3,7 @@
 // contacts database names the numbers.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "dbsift/country.h"
 #include "internal.h"
@@ -106,9 +107,9 @@ struct MessageAnalysis::DeletedMessage {
 };
 
 // Files whose schema names the sms table are read by column name; others
-// (schema unreadable) by the fixed-column carver.
+// (schema unreadable) by the fixed-column carver. On the 4.x layouts that
+// carver reads, the rows it alone recovers are added, so none is lost.
 void MessageAnalysis::AnalysisDeletedData() {
-    const AndroidROM rom = converterEnumRom(androidRomType());
     for (const auto &path : files()) {
         if (isCancelled()) return;
         if (!isExistingFile(path)) continue;
@@ -125,30 +126,38 @@ void MessageAnalysis::AnalysisDeletedData() {
                 one.message.context = row.body;
                 deleted.push_back(std::move(one));
             }
-        } else {
-            SmsInfo *records = nullptr;
-            int found = 0;
-            carver().searchSms(androidVersion(), rom, path.c_str(), &records, &found);
-            returned = found;
-            for (int i = 0; i < found && records; ++i) {
-                const SmsInfo &record = records[i];
-                // An address or date that is not UTF-8 means the record was
-                // read at the wrong place: it is skipped. Only free text is
-                // repaired.
-                if (!isValidUtf8OrNull(record.address) || !isValidUtf8OrNull(record.date)) continue;
-                DeletedMessage one;
-                one.address = utf8Text(record.address);
-                one.name = repairedUtf8Text(record.name);
-                one.message.datetime = parseLocalDateTime(record.date);
-                one.message.directionType = ExplainGenre(record.type);
-                one.message.context = repairedUtf8Text(record.body);
-                deleted.push_back(std::move(one));
-            }
-            carver().freeSms(records, found);
         }
+        if (!carved.found || androidVersion() < 5) returned += addFixedColumnMessages(path, deleted);
         raiseTotalForCarved(returned);
         deliverDeleted(deleted);
     }
+}
+
+int MessageAnalysis::addFixedColumnMessages(const std::string &path, std::vector<DeletedMessage> &deleted) {
+    auto keyOf = [](const DeletedMessage &one) {
+        return one.address.value_or("") + '\x1f' + one.message.context.value_or("") + '\x1f' +
+               std::to_string(one.message.directionType.value_or(-1));
+    };
+    std::unordered_set<std::string> known;
+    for (const DeletedMessage &one : deleted) known.insert(keyOf(one));
+    SmsInfo *records = nullptr;
+    int found = 0;
+    carver().searchSms(androidVersion(), converterEnumRom(androidRomType()), path.c_str(), &records, &found);
+    for (int i = 0; i < found && records; ++i) {
+        const SmsInfo &record = records[i];
+        // An address or date that is not UTF-8 means the record was read at
+        // the wrong place: it is skipped. Only free text is repaired.
+        if (!isValidUtf8OrNull(record.address) || !isValidUtf8OrNull(record.date)) continue;
+        DeletedMessage one;
+        one.address = utf8Text(record.address);
+        one.name = repairedUtf8Text(record.name);
+        one.message.datetime = parseLocalDateTime(record.date);
+        one.message.directionType = ExplainGenre(record.type);
+        one.message.context = repairedUtf8Text(record.body);
+        if (known.insert(keyOf(one)).second) deleted.push_back(std::move(one));
+    }
+    carver().freeSms(records, found);
+    return found;
 }
 
 void MessageAnalysis::deliverDeleted(std::vector<DeletedMessage> &deleted) {

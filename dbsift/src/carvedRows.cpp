@@ -39,10 +39,16 @@ bool known(const CarvedValue *value) { return value != nullptr && value->kind !=
 // leaves out empty.
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
+// Android's texts hold no zero byte: one means the text ran into other
+// bytes (a cell written over, a length read wrong).
+bool isText(const CarvedValue *value) {
+    return value->kind == Kind::Text && value->bytes.find('\0') == std::string::npos;
+}
+
 // A number or address: text the carver did not have to repair.
 bool readAddress(const CarvedValue *value, std::optional<std::string> &out) {
     if (!known(value) || value->kind == Kind::Null) return true;
-    if (value->kind != Kind::Text || value->bytes.find(kReplacement) != std::string::npos) return false;
+    if (!isText(value) || value->bytes.find(kReplacement) != std::string::npos) return false;
     out = value->bytes;
     return true;
 }
@@ -50,7 +56,7 @@ bool readAddress(const CarvedValue *value, std::optional<std::string> &out) {
 // Free text (a body, a name): repaired bytes are kept.
 bool readText(const CarvedValue *value, std::optional<std::string> &out) {
     if (!known(value) || value->kind == Kind::Null) return true;
-    if (value->kind != Kind::Text) return false;
+    if (!isText(value)) return false;
     out = value->bytes;
     return true;
 }

@@ -100,9 +100,10 @@ TEST(Sift, SummaryCountsEachCarvedConversationOnce) {
         deletedLines += line.find("\"isDeleted\":true") != std::string::npos &&
                         line.find("\"numbers\":[\"5550100\"]") != std::string::npos;
     EXPECT_EQ(deletedLines, 3u);
-    // the existing conversation and the carved one (the live row is not
-    // reported as deleted)
-    EXPECT_NE(lines.back().find("\"chunks\":2,"), std::string::npos) << lines.back();
+    // the existing conversation, the carved one, and the live row the
+    // fixed-column carver also returns on a 4.x phone (sift keeps every
+    // carved record)
+    EXPECT_NE(lines.back().find("\"chunks\":3,"), std::string::npos) << lines.back();
 }
 
 // A carved message whose body holds a byte that is not UTF-8 is kept, with

@@ -192,6 +192,9 @@ protected:
 
 private:
     struct DeletedMessage;
+    // Adds the fixed-column carver's messages of path that deleted does not
+    // hold yet; returns how many records the carver returned.
+    int addFixedColumnMessages(const std::string &path, std::vector<DeletedMessage> &deleted);
     // Gathers the deleted messages of one file per address and delivers
     // each one the filter keeps.
     void deliverDeleted(std::vector<DeletedMessage> &deleted);
