@@ -24,6 +24,8 @@
 #include <rowcarve/rowcarve.h>
 #include <sqlite3.h>
 
+#include "dbsift/carvedRows.h"
+
 #include "androiddb/Files.h"
 #include "androiddb/Layouts.h"
 #include "androiddb/Scenarios.h"
@@ -202,6 +204,51 @@ Carver fixedColumnCarver(const Case &c) {
     return [](const std::string &) { return std::vector<Recovered>(); };  // no deleted pass for the table
 }
 
+// ---- dbsift's pass: the schema-aware carver read by column name ----
+
+void addField(Record &fields, const char *column, const std::optional<std::string> &text) {
+    if (text) fields.emplace_back(column, Value(*text));
+}
+
+void addField(Record &fields, const char *column, const std::optional<int64_t> &number) {
+    if (number) fields.emplace_back(column, Value(static_cast<long long>(*number)));
+}
+
+std::vector<Recovered> namedSms(const std::string &path) {
+    std::vector<Recovered> out;
+    for (const dbsift::CarvedMessageRow &row : dbsift::carveDeletedMessages(path).rows) {
+        Recovered record;
+        addField(record.fields, "address", row.address);
+        addField(record.fields, "date", row.dateMs);
+        addField(record.fields, "type", row.type);
+        addField(record.fields, "body", row.body);
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+std::vector<Recovered> namedCalls(const std::string &path) {
+    std::vector<Recovered> out;
+    for (const dbsift::CarvedCallRow &row : dbsift::carveDeletedCalls(path).rows) {
+        Recovered record;
+        addField(record.fields, "number", row.number);
+        addField(record.fields, "date", row.dateMs);
+        addField(record.fields, "duration", row.durationSeconds);
+        addField(record.fields, "type", row.type);
+        addField(record.fields, "name", row.name);
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+Carver columnNameCarver(const Case &c) {
+    switch (c.kind) {
+    case Kind::Sms: return namedSms;
+    case Kind::Calls: return namedCalls;
+    default: return fixedColumnCarver(c);  // contacts: still the fixed-column variant
+    }
+}
+
 // ---- a carver run as a program that prints JSON lines ----
 
 // SQLite's JSON functions read the lines; a value's JSON type gives its
@@ -302,7 +349,8 @@ struct Contender {
 };
 
 std::vector<Contender> contenders() {
-    std::vector<Contender> all = {{"librowcarve fixed-column variants", fixedColumnCarver}};
+    std::vector<Contender> all = {{"librowcarve fixed-column variants", fixedColumnCarver},
+                                  {"dbsift: schema-aware carver by column name (sms, calls)", columnNameCarver}};
     if (!carverCommand.empty()) all.push_back({"command: " + carverCommand, commandCarver});
     return all;
 }

@@ -63,7 +63,7 @@ uint64_t durationMilliseconds(const char *text) {
     return total > 0 ? static_cast<uint64_t>(total) * 1000u : 0;
 }
 
-int callFlagsOf(int32_t type) {
+int callFlagsOf(int64_t type) {
     switch (type) {
     case 1: return kCallIncoming;
     case 2: return kCallOutgoing;
@@ -74,31 +74,54 @@ int callFlagsOf(int32_t type) {
 
 }  // namespace
 
+// Files whose schema names a call table are read by column name; others
+// (schema unreadable) by the fixed-column carver.
 void CallAnalysis::AnalysisDeletedData() {
     const AndroidROM rom = converterEnumRom(androidRomType());
     for (const auto &path : files()) {
         if (isCancelled()) return;
         if (!isExistingFile(path)) continue;
-        CallHistoryInfo *records = nullptr;
-        int found = 0;
-        carver().searchCallHistory(androidVersion(), rom, path.c_str(), &records, &found);
-        raiseTotalForCarved(found);
-        for (int i = 0; i < found && records; ++i) {
-            const CallHistoryInfo &record = records[i];
-            // A number or date that is not clean text was read at the wrong place.
-            if (!isCleanTextOrNull(record.number) || !isCleanTextOrNull(record.date)) continue;
-            auto chunk = std::make_shared<callChunk>();
+        std::vector<CallChunkPtr> deleted;
+        int returned = 0;  // the total counts every record returned, skipped ones too
+        auto carved = carveDeletedCalls(path, carver().tables);
+        if (carved.found) {
+            returned = static_cast<int>(carved.rows.size());
+            for (const CarvedCallRow &row : carved.rows) {
+                auto chunk = std::make_shared<callChunk>();
+                if (row.name) chunk->names = {*row.name};
+                chunk->number = row.number;
+                chunk->duration = static_cast<uint64_t>(row.durationSeconds.value_or(0)) * 1000u;
+                if (row.dateMs) chunk->date = dateOfMilliseconds(*row.dateMs);
+                chunk->callFlags = callFlagsOf(row.type.value_or(0));
+                deleted.push_back(std::move(chunk));
+            }
+        } else {
+            CallHistoryInfo *records = nullptr;
+            int found = 0;
+            carver().searchCallHistory(androidVersion(), rom, path.c_str(), &records, &found);
+            returned = found;
+            for (int i = 0; i < found && records; ++i) {
+                const CallHistoryInfo &record = records[i];
+                // A number or date that is not clean text was read at the wrong place.
+                if (!isCleanTextOrNull(record.number) || !isCleanTextOrNull(record.date)) continue;
+                auto chunk = std::make_shared<callChunk>();
+                if (auto name = repairedUtf8Text(record.name)) chunk->names = {*name};
+                chunk->number = utf8Text(record.number);
+                chunk->duration = durationMilliseconds(record.duration);
+                chunk->date = parseLocalDateTime(record.date);
+                chunk->callFlags = callFlagsOf(record.type);
+                deleted.push_back(std::move(chunk));
+            }
+            carver().freeCallHistory(records, found);
+        }
+        raiseTotalForCarved(returned);
+        for (const CallChunkPtr &chunk : deleted) {
+            if (isCancelled()) return;
             chunk->isDeleted = true;
-            if (auto name = repairedUtf8Text(record.name)) chunk->names = {*name};
-            chunk->number = utf8Text(record.number);
-            chunk->duration = durationMilliseconds(record.duration);
-            chunk->date = parseLocalDateTime(record.date);
-            chunk->callFlags = callFlagsOf(record.type);
             if (!acceptDeleted(chunk)) continue;
             addData(chunk);
             receiveData(chunk);
         }
-        carver().freeCallHistory(records, found);
     }
 }
 

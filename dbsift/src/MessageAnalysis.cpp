@@ -3,6 +3,7 @@
 // contacts database names the numbers.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "dbsift/country.h"
 #include "internal.h"
@@ -98,61 +99,103 @@ int MessageAnalysis::rowCallback(void *context, int count, char **values, char *
     return 0;
 }
 
+// One deleted message as the deleted pass delivers it.
+struct MessageAnalysis::DeletedMessage {
+    std::optional<std::string> address;
+    std::optional<std::string> name;
+    MessageContext message;
+};
+
+// Files whose schema names the sms table are read by column name; others
+// (schema unreadable) by the fixed-column carver. On the 4.x layouts that
+// carver reads, the rows it alone recovers are added, so none is lost.
 void MessageAnalysis::AnalysisDeletedData() {
-    const AndroidROM rom = converterEnumRom(androidRomType());
     for (const auto &path : files()) {
         if (isCancelled()) return;
         if (!isExistingFile(path)) continue;
-        SmsInfo *records = nullptr;
-        int found = 0;
-        carver().searchSms(androidVersion(), rom, path.c_str(), &records, &found);
-        raiseTotalForCarved(found);
-        std::unordered_map<std::string, MessageChunkPtr> conversations;
-        for (int i = 0; i < found && records; ++i) {
-            const SmsInfo &record = records[i];
-            // An address or date that is not clean text means the record was read
-            // at the wrong place: it is skipped. Only free text is repaired.
-            if (!isCleanTextOrNull(record.address) || !isCleanTextOrNull(record.date)) continue;
-            MessageChunkPtr conversation;
-            if (auto address = utf8Text(record.address)) {
-                auto &slot = conversations[*address];
-                if (!slot) {
-                    slot = std::make_shared<MessageChunk>();
-                    slot->isDeleted = true;
-                    slot->numbers.push_back(*address);
-                }
-                conversation = slot;
-            } else {
-                conversation = std::make_shared<MessageChunk>();
-                conversation->isDeleted = true;
-                conversations[""] = conversation;
+        std::vector<DeletedMessage> deleted;
+        int returned = 0;  // the total counts every record returned, skipped ones too
+        auto carved = carveDeletedMessages(path, carver().tables);
+        if (carved.found) {
+            returned = static_cast<int>(carved.rows.size());
+            for (const CarvedMessageRow &row : carved.rows) {
+                DeletedMessage one;
+                one.address = row.address;
+                if (row.dateMs) one.message.datetime = dateOfMilliseconds(*row.dateMs);
+                one.message.directionType = ExplainGenre(row.type.value_or(0));
+                one.message.context = row.body;
+                deleted.push_back(std::move(one));
             }
-            if (record.name && conversation->names.empty())
-                conversation->names.push_back(*repairedUtf8Text(record.name));
-
-            MessageContext message;
-            message.datetime = parseLocalDateTime(record.date);
-            message.directionType = ExplainGenre(record.type);
-            message.contextType = 0;
-            message.context = repairedUtf8Text(record.body);
-
-            if (callback_) {
-                // The filter judges this one message, under the
-                // conversation's parties.
-                auto probe = std::make_shared<MessageChunk>();
-                probe->isDeleted = true;
-                probe->numbers = conversation->numbers;
-                probe->names = conversation->names;
-                probe->title = conversation->title;
-                probe->sessionID = conversation->sessionID;
-                probe->contexts.push_back(message);
-                if (!acceptDeleted(probe)) continue;
-            }
-            conversation->contexts.push_back(std::move(message));
-            addData(conversation);
-            receiveData(conversation);
         }
-        carver().freeSms(records, found);
+        if (!carved.found || androidVersion() < 5) returned += addFixedColumnMessages(path, deleted);
+        raiseTotalForCarved(returned);
+        deliverDeleted(deleted);
+    }
+}
+
+int MessageAnalysis::addFixedColumnMessages(const std::string &path, std::vector<DeletedMessage> &deleted) {
+    auto keyOf = [](const DeletedMessage &one) {
+        return one.address.value_or("") + '\x1f' + one.message.context.value_or("") + '\x1f' +
+               std::to_string(one.message.directionType.value_or(-1));
+    };
+    std::unordered_set<std::string> known;
+    for (const DeletedMessage &one : deleted) known.insert(keyOf(one));
+    SmsInfo *records = nullptr;
+    int found = 0;
+    carver().searchSms(androidVersion(), converterEnumRom(androidRomType()), path.c_str(), &records, &found);
+    for (int i = 0; i < found && records; ++i) {
+        const SmsInfo &record = records[i];
+        // An address or date that is not clean text means the record was read at
+        // the wrong place: it is skipped. Only free text is repaired.
+        if (!isCleanTextOrNull(record.address) || !isCleanTextOrNull(record.date)) continue;
+        DeletedMessage one;
+        one.address = utf8Text(record.address);
+        one.name = repairedUtf8Text(record.name);
+        one.message.datetime = parseLocalDateTime(record.date);
+        one.message.directionType = ExplainGenre(record.type);
+        one.message.context = repairedUtf8Text(record.body);
+        if (known.insert(keyOf(one)).second) deleted.push_back(std::move(one));
+    }
+    carver().freeSms(records, found);
+    return found;
+}
+
+void MessageAnalysis::deliverDeleted(std::vector<DeletedMessage> &deleted) {
+    std::unordered_map<std::string, MessageChunkPtr> conversations;
+    for (DeletedMessage &one : deleted) {
+        if (isCancelled()) return;
+        MessageChunkPtr conversation;
+        if (one.address) {
+            auto &slot = conversations[*one.address];
+            if (!slot) {
+                slot = std::make_shared<MessageChunk>();
+                slot->isDeleted = true;
+                slot->numbers.push_back(*one.address);
+            }
+            conversation = slot;
+        } else {
+            conversation = std::make_shared<MessageChunk>();
+            conversation->isDeleted = true;
+            conversations[""] = conversation;
+        }
+        if (one.name && conversation->names.empty()) conversation->names.push_back(*one.name);
+
+        one.message.contextType = 0;
+        if (callback_) {
+            // The filter judges this one message, under the conversation's
+            // parties.
+            auto probe = std::make_shared<MessageChunk>();
+            probe->isDeleted = true;
+            probe->numbers = conversation->numbers;
+            probe->names = conversation->names;
+            probe->title = conversation->title;
+            probe->sessionID = conversation->sessionID;
+            probe->contexts.push_back(one.message);
+            if (!acceptDeleted(probe)) continue;
+        }
+        conversation->contexts.push_back(std::move(one.message));
+        addData(conversation);
+        receiveData(conversation);
     }
 }
 

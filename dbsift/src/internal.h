@@ -33,6 +33,11 @@ std::optional<std::string> repairedUtf8Text(const char *text);
 // "yyyy-MM-dd HH:mm:ss" in the local time zone; nullopt when it does not
 // parse.
 std::optional<Date> parseLocalDateTime(const char *text);
+// A date stored in milliseconds since 1970, to the second.
+inline Date dateOfMilliseconds(int64_t milliseconds) {
+    return std::chrono::floor<std::chrono::seconds>(
+        std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(milliseconds)));
+}
 // The first non-NULL value of the named column in a row callback's row,
 // or nullptr.
 const char *columnValue(int count, char **values, char **columns, const char *name);

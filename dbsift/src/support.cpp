@@ -140,7 +140,8 @@ void dispatchToInstalledMain(MainThreadTask task) {
 const CarverFunctions &rowcarveFunctions() {
     static const CarverFunctions functions = {searchContactDeleteData,     freeContactAnalysisData,
                                               searchCallHistoryDeleteData, freeCallHistoryAnalysisData,
-                                              searchSmsDeleteData,         freeSmsAnalysisData};
+                                              searchSmsDeleteData,         freeSmsAnalysisData,
+                                              TableCarver{}};
     return functions;
 }
 

@@ -130,7 +130,7 @@ inline AnalysisOptions withCarver(const CarverFunctions &functions) {
 // librowcarve's own entry points, to replace one of them.
 inline CarverFunctions carverDefaults() {
     return {searchContactDeleteData, freeContactAnalysisData, searchCallHistoryDeleteData,
-            freeCallHistoryAnalysisData, searchSmsDeleteData, freeSmsAnalysisData};
+            freeCallHistoryAnalysisData, searchSmsDeleteData, freeSmsAnalysisData, TableCarver{}};
 }
 
 // One database layout for the tests of the deleted-row pass: whether the

@@ -214,12 +214,12 @@ TEST(CallDeleted, CarvedRecordsBecomeChunks) {
 
 namespace {
 
-// The common-layout carvers expect the 4.0-4.3 column order (date right
-// after number) and read 26 columns (24 for Huawei up to 4.4); tables of
-// 4.4 and later put presentation after number, so their rows are not found.
+// Each layout is read by its column names, whatever the ROM and version
+// the phone reports: the deleted call comes back with every field, and the
+// live ones are not reported as deleted.
 class CallDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase> {};
 
-TEST_P(CallDeletedLayouts, DeletedCallFoundWhereTheCarverKnowsTheLayout) {
+TEST_P(CallDeletedLayouts, DeletedCallFoundWithEveryField) {
     TempDir dir;
     const std::string db = dir.path("calls.db");
     execSql(db, GetParam().tables());
@@ -227,20 +227,24 @@ TEST_P(CallDeletedLayouts, DeletedCallFoundWhereTheCarverKnowsTheLayout) {
     deleteRows(db, "DELETE FROM calls WHERE number = '5552000';");
     auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisCalls, GetParam().rom, GetParam().version), {db});
     EXPECT_EQ(distinctChunks<callChunk>(callback->received(), false).size(), 3u);
-    bool found = false;
-    for (const auto &chunk : distinctChunks<callChunk>(callback->received(), true))
-        found = found || (chunk->number == "5552000" && chunk->names == std::vector<std::string>{"Carl"});
-    EXPECT_EQ(found, GetParam().carverReachesIt);
+    const auto deleted = distinctChunks<callChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0]->number, "5552000");
+    EXPECT_EQ(deleted[0]->names, std::vector<std::string>{"Carl"});
+    EXPECT_EQ(deleted[0]->callFlags, kCallMissed);
+    EXPECT_EQ(deleted[0]->duration, 0u);
+    ASSERT_TRUE(deleted[0]->date);
+    EXPECT_EQ(deleted[0]->date->time_since_epoch().count(), 1500000200);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CallDeletedLayouts,
     ::testing::Values(DeletedLayoutCase{"common_layout_generic", layout::callsCarvable, 17, 4.2, true},
-                      DeletedLayoutCase{"common_layout_huawei", layout::callsCarvable, ROM_HUAWEI, 4.2, false},
-                      DeletedLayoutCase{"contacts2_android44", layout::contacts44, 17, 4.4, false},
-                      DeletedLayoutCase{"contacts2_android60", layout::contacts60, 17, 6.0, false},
-                      DeletedLayoutCase{"calllog_android10", layout::calllog10, 17, 10.0, false},
-                      DeletedLayoutCase{"calllog_samsung", layout::samsungCalllog, ROM_SAMSUNG, 10.0, false}),
+                      DeletedLayoutCase{"common_layout_huawei", layout::callsCarvable, ROM_HUAWEI, 4.2, true},
+                      DeletedLayoutCase{"contacts2_android44", layout::contacts44, 17, 4.4, true},
+                      DeletedLayoutCase{"contacts2_android60", layout::contacts60, 17, 6.0, true},
+                      DeletedLayoutCase{"calllog_android10", layout::calllog10, 17, 10.0, true},
+                      DeletedLayoutCase{"calllog_samsung", layout::samsungCalllog, ROM_SAMSUNG, 10.0, true}),
     [](const auto &info) { return info.param.name; });
 
 }  // namespace

@@ -57,7 +57,7 @@ struct CarverLog {
     static void freeSms(SmsInfo *, int) {}
     static CarverFunctions functions() {
         roms.clear(), versions.clear(), calls = 0;
-        return {contact, freeContact, callHistory, freeCall, sms, freeSms};
+        return {contact, freeContact, callHistory, freeCall, sms, freeSms, TableCarver{}};
     }
 };
 
@@ -335,11 +335,17 @@ struct CarverBytes {
         return 0;
     }
     static void freeCall(CallHistoryInfo *, int) {}
+    static bool carveTable(const char *path, const std::string &, std::vector<rowcarve::CarvedRecord> &,
+                           std::string &) {
+        seen.push_back(readAll(path));
+        return true;
+    }
     static CarverFunctions functions() {
         seen.clear();
         CarverFunctions functions = carverDefaults();
         functions.searchCallHistory = callHistory;
         functions.freeCallHistory = freeCall;
+        functions.tables.carveTable = carveTable;
         return functions;
     }
 };

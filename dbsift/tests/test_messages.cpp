@@ -224,13 +224,14 @@ TEST(MessageDeleted, CarvedMessagesGatherPerNumber) {
 
 namespace {
 
-// The carver reads a fixed run of columns per variant: 16 after _id for
-// generic phones (the 4.x table), 18 for Huawei, 38 for Samsung 5.0+. A
-// table with another column count is read at the wrong offsets, and its
-// rows are not found.
+// Each layout is read by its column names, whatever the ROM and version
+// the phone reports: the deleted message comes back with every field. From
+// 5.0 on no live message is reported as deleted; on 4.x the fixed-column
+// carver's records are added too, live copies among them (the scan's filter
+// drops those).
 class MessageDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase> {};
 
-TEST_P(MessageDeletedLayouts, DeletedMessageFoundWhereTheCarverKnowsTheLayout) {
+TEST_P(MessageDeletedLayouts, DeletedMessageFoundWithEveryField) {
     TempDir dir;
     const std::string sms = dir.path("mmssms.db");
     execSql(sms, GetParam().tables());
@@ -239,18 +240,24 @@ TEST_P(MessageDeletedLayouts, DeletedMessageFoundWhereTheCarverKnowsTheLayout) {
     auto callback =
         run(AnalysisFactory::CreateAnalysisObj(kAnalysisMessages, GetParam().rom, GetParam().version), {sms});
     EXPECT_EQ(distinctChunks<MessageChunk>(callback->received(), false).size(), 1u);
-    bool found = false;
-    for (const auto &chunk : distinctChunks<MessageChunk>(callback->received(), true))
-        for (size_t i = 0; i < chunk->contextsCount(); ++i)
-            found = found || (chunk->numbers == std::vector<std::string>{"5550100"} && chunk->msgContext(i) == "to bob");
-    EXPECT_EQ(found, GetParam().carverReachesIt);
+    const auto deleted = distinctChunks<MessageChunk>(callback->received(), true);
+    if (GetParam().version >= 5) EXPECT_EQ(deleted.size(), 1u);
+    MessageChunkPtr bob;
+    for (const auto &chunk : deleted)
+        if (chunk->numbers == std::vector<std::string>{"5550100"}) bob = chunk;
+    ASSERT_TRUE(bob);
+    ASSERT_EQ(bob->contextsCount(), 1u);
+    EXPECT_EQ(bob->msgContext(0), "to bob");
+    EXPECT_EQ(bob->msgDirectionType(0), kDirectionSent);
+    ASSERT_TRUE(bob->datetime(0));
+    EXPECT_EQ(bob->datetime(0)->time_since_epoch().count(), 1500000050);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, MessageDeletedLayouts,
     ::testing::Values(DeletedLayoutCase{"android44", layout::sms44, 17, 4.4, true},
-                      DeletedLayoutCase{"android50", layout::sms50, 17, 6.0, false},
-                      DeletedLayoutCase{"android44_huawei", layout::sms44, ROM_HUAWEI, 4.4, false},
+                      DeletedLayoutCase{"android50", layout::sms50, 17, 6.0, true},
+                      DeletedLayoutCase{"android44_huawei", layout::sms44, ROM_HUAWEI, 4.4, true},
                       DeletedLayoutCase{"samsung", layout::smsSamsung, ROM_SAMSUNG, 6.0, true}),
     [](const auto &info) { return info.param.name; });
 

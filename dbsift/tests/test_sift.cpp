@@ -101,7 +101,8 @@ TEST(Sift, SummaryCountsEachCarvedConversationOnce) {
                         line.find("\"numbers\":[\"5550100\"]") != std::string::npos;
     EXPECT_EQ(deletedLines, 3u);
     // the existing conversation, the carved one, and the live row the
-    // carver also returns (sift keeps every carved record)
+    // fixed-column carver also returns on a 4.x phone (sift keeps every
+    // carved record)
     EXPECT_NE(lines.back().find("\"chunks\":3,"), std::string::npos) << lines.back();
 }
 

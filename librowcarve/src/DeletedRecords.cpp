@@ -423,31 +423,50 @@ bool carveDeletedRecords(const CarveInput &input, const std::string &table, std:
     return carve.run(table, records, error);
 }
 
+namespace {
+
+// A database file mapped with the "-wal" and "-journal" beside it, when
+// they are there (a missing companion is simply not read).
+struct FileWithCompanions {
+    FileImage file, wal, journal;
+    CarveInput input;
+
+    bool load(const char *path, std::string &error) {
+        if (!file.load(path)) {
+            error = "cannot open " + std::string(path ? path : "");
+            return false;
+        }
+        input.file = file.bytes();
+        input.fileLength = static_cast<size_t>(file.length());
+        if (loadCompanion(std::string(path) + "-wal", wal)) {
+            input.wal = wal.bytes();
+            input.walLength = static_cast<size_t>(wal.length());
+        }
+        if (loadCompanion(std::string(path) + "-journal", journal)) {
+            input.journal = journal.bytes();
+            input.journalLength = static_cast<size_t>(journal.length());
+        }
+        return true;
+    }
+
+    static bool loadCompanion(const std::string &path, FileImage &image) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && image.load(path.c_str());
+    }
+};
+
+}  // namespace
+
 bool carveDeletedRecordsOfFile(const char *path, const std::string &table, std::vector<CarvedRecord> &records,
                                std::string &error) {
-    FileImage file, wal, journal;
-    if (!file.load(path)) {
-        error = "cannot open " + std::string(path ? path : "");
-        return false;
-    }
-    // The companions are optional: a missing one is simply not read.
-    struct stat info {};
-    const std::string walPath = std::string(path) + "-wal", journalPath = std::string(path) + "-journal";
-    const bool haveWal = stat(walPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && wal.load(walPath.c_str());
-    const bool haveJournal =
-        stat(journalPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && journal.load(journalPath.c_str());
-    CarveInput input;
-    input.file = file.bytes();
-    input.fileLength = static_cast<size_t>(file.length());
-    if (haveWal) {
-        input.wal = wal.bytes();
-        input.walLength = static_cast<size_t>(wal.length());
-    }
-    if (haveJournal) {
-        input.journal = journal.bytes();
-        input.journalLength = static_cast<size_t>(journal.length());
-    }
-    return carveDeletedRecords(input, table, records, error);
+    FileWithCompanions files;
+    return files.load(path, error) && carveDeletedRecords(files.input, table, records, error);
+}
+
+bool readSchemaOfFile(const char *path, Schema &schema, std::string &error) {
+    FileWithCompanions files;
+    return files.load(path, error) &&
+           readSchema(files.input.file, files.input.fileLength, files.input.wal, files.input.walLength, schema, error);
 }
 
 }  // namespace rowcarve

@@ -16,6 +16,7 @@
 #include <rowcarve/rowcarve.h>
 
 #include "dbsift/analysis.h"
+#include "dbsift/carvedRows.h"
 #include "dbsift/handlekeeper.h"
 
 namespace dbsift {
@@ -190,6 +191,14 @@ protected:
     void AnalysisDeletedData() override;
 
 private:
+    struct DeletedMessage;
+    // Adds the fixed-column carver's messages of path that deleted does not
+    // hold yet; returns how many records the carver returned.
+    int addFixedColumnMessages(const std::string &path, std::vector<DeletedMessage> &deleted);
+    // Gathers the deleted messages of one file per address and delivers
+    // each one the filter keeps.
+    void deliverDeleted(std::vector<DeletedMessage> &deleted);
+
     std::shared_ptr<ContactAnalysis> contactAnalysis_;
     std::unordered_map<std::string, MessageChunkPtr> link_;
 };
@@ -232,6 +241,9 @@ struct CarverFunctions {
     void (*freeCallHistory)(CallHistoryInfo *, int);
     int (*searchSms)(double, AndroidROM, const char *, SmsInfo **, int *);
     void (*freeSms)(SmsInfo *, int);
+    // The schema-aware carver, read by column name where the file's schema
+    // names the table (the entry points above serve the other files).
+    TableCarver tables;
 };
 
 }  // namespace dbsift

@@ -62,6 +62,9 @@ struct Schema {
 ROWCARVE_API bool readSchema(const unsigned char *file, size_t fileLength, const unsigned char *wal,
                                  size_t walLength, Schema &schema, std::string &error);
 
+// The same for a file on disk, with the "-wal" beside it when present.
+ROWCARVE_API bool readSchemaOfFile(const char *path, Schema &schema, std::string &error);
+
 // One value of a carved record. Missing: the bytes that held it are gone
 // (overwritten when the row was freed); it is not NULL, it is unknown.
 struct CarvedValue {

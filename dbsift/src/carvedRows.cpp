@@ -1,0 +1,143 @@
+// Column meaning by name for the carved sms and call records.
+#include "dbsift/carvedRows.h"
+
+#include <strings.h>
+
+#include <algorithm>
+
+namespace dbsift {
+
+namespace {
+
+using rowcarve::CarvedRecord;
+using rowcarve::CarvedValue;
+using rowcarve::TableDefinition;
+using Kind = CarvedValue::Kind;
+
+// 2000-01-01 and 2100-01-01 in milliseconds: a date outside was read at
+// the wrong place (or is seconds, which no Android table stores).
+constexpr int64_t kEarliestDateMs = 946684800000;
+constexpr int64_t kLatestDateMs = 4102444800000;
+// Type and flag columns hold small codes.
+constexpr int64_t kLargestType = 1000;
+// Longer than any call (over 100 days).
+constexpr int64_t kLongestCallSeconds = 10000000;
+
+// The value of a named column, or nullptr when the table has no such column
+// or the record does not hold it (written before the column was added).
+const CarvedValue *valueOf(const TableDefinition &table, const CarvedRecord &record, const char *column) {
+    for (size_t i = 0; i < table.columns.size(); ++i)
+        if (strcasecmp(table.columns[i].name.c_str(), column) == 0)
+            return i < record.values.size() ? &record.values[i] : nullptr;
+    return nullptr;
+}
+
+bool known(const CarvedValue *value) { return value != nullptr && value->kind != Kind::Missing; }
+
+// Each reader gives false when the value cannot be one of the column's:
+// the record was read at the wrong place. An absent, missing or NULL value
+// leaves out empty.
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// Android's texts hold no zero byte: one means the text ran into other
+// bytes (a cell written over, a length read wrong).
+bool isText(const CarvedValue *value) {
+    return value->kind == Kind::Text && value->bytes.find('\0') == std::string::npos;
+}
+
+// A number or address: text the carver did not have to repair.
+bool readAddress(const CarvedValue *value, std::optional<std::string> &out) {
+    if (!known(value) || value->kind == Kind::Null) return true;
+    if (!isText(value) || value->bytes.find(kReplacement) != std::string::npos) return false;
+    out = value->bytes;
+    return true;
+}
+
+// Free text (a body, a name): repaired bytes are kept.
+bool readText(const CarvedValue *value, std::optional<std::string> &out) {
+    if (!known(value) || value->kind == Kind::Null) return true;
+    if (!isText(value)) return false;
+    out = value->bytes;
+    return true;
+}
+
+bool readInteger(const CarvedValue *value, int64_t lowest, int64_t highest, std::optional<int64_t> &out) {
+    if (!known(value) || value->kind == Kind::Null) return true;
+    if (value->kind != Kind::Integer || value->integer < lowest || value->integer > highest) return false;
+    out = value->integer;
+    return true;
+}
+
+bool readType(const CarvedValue *value, std::optional<int64_t> &out) {
+    return readInteger(value, 0, kLargestType, out);
+}
+
+bool readDate(const CarvedValue *value, std::optional<int64_t> &out) {
+    return readInteger(value, kEarliestDateMs, kLatestDateMs, out);
+}
+
+// Samsung keeps messages and other events beside the calls; the analysis
+// of existing calls leaves out the same log types.
+bool isVoiceCallLog(const CarvedValue *logtype) {
+    if (!known(logtype) || logtype->kind == Kind::Null) return true;
+    if (logtype->kind != Kind::Integer) return false;
+    switch (logtype->integer) {
+    case 200: case 300: case 400: case 900: case 1000: return false;
+    default: return true;
+    }
+}
+
+template <typename Row, typename Map>
+CarvedRows<Row> carveTables(const std::string &path, const TableCarver &carver,
+                            std::initializer_list<const char *> tables, Map rowOf) {
+    CarvedRows<Row> result;
+    rowcarve::Schema schema;
+    std::string error;
+    if (!carver.readSchema(path.c_str(), schema, error)) return result;
+    for (const char *name : tables) {
+        auto table = std::find_if(schema.tables.begin(), schema.tables.end(),
+                                  [name](const TableDefinition &t) { return strcasecmp(t.name.c_str(), name) == 0; });
+        if (table == schema.tables.end() || table->withoutRowid) continue;
+        result.found = true;
+        std::vector<CarvedRecord> records;
+        if (!carver.carveTable(path.c_str(), table->name, records, error)) continue;
+        for (const CarvedRecord &record : records)
+            if (auto row = rowOf(*table, record)) result.rows.push_back(std::move(*row));
+    }
+    return result;
+}
+
+}  // namespace
+
+std::optional<CarvedMessageRow> messageRowOf(const TableDefinition &table, const CarvedRecord &record) {
+    CarvedMessageRow row;
+    row.rowid = record.rowid;
+    if (!readAddress(valueOf(table, record, "address"), row.address) ||
+        !readDate(valueOf(table, record, "date"), row.dateMs) || !readType(valueOf(table, record, "type"), row.type) ||
+        !readText(valueOf(table, record, "body"), row.body))
+        return std::nullopt;
+    if (!row.address && !row.body) return std::nullopt;
+    return row;
+}
+
+std::optional<CarvedCallRow> callRowOf(const TableDefinition &table, const CarvedRecord &record) {
+    CarvedCallRow row;
+    row.rowid = record.rowid;
+    if (!isVoiceCallLog(valueOf(table, record, "logtype")) || !readAddress(valueOf(table, record, "number"), row.number) ||
+        !readDate(valueOf(table, record, "date"), row.dateMs) ||
+        !readInteger(valueOf(table, record, "duration"), 0, kLongestCallSeconds, row.durationSeconds) ||
+        !readType(valueOf(table, record, "type"), row.type) || !readText(valueOf(table, record, "name"), row.name))
+        return std::nullopt;
+    if (!row.number && !row.dateMs) return std::nullopt;
+    return row;
+}
+
+CarvedRows<CarvedMessageRow> carveDeletedMessages(const std::string &path, const TableCarver &carver) {
+    return carveTables<CarvedMessageRow>(path, carver, {"sms"}, messageRowOf);
+}
+
+CarvedRows<CarvedCallRow> carveDeletedCalls(const std::string &path, const TableCarver &carver) {
+    return carveTables<CarvedCallRow>(path, carver, {"calls", "logs"}, callRowOf);
+}
+
+}  // namespace dbsift
