@@ -30,19 +30,11 @@
 #include "views/SvMessageThread.h"
 #include "views/SvViewLook.h"
 
+#include "ViewTestItems.h"
+
 Q_DECLARE_METATYPE(SvCheck)
 
 namespace {
-
-ContactInfoPtr contact(const QString &name, bool deleted, QStringList phones = {})
-{
-    auto item = std::make_shared<ContactInfo>();
-    item->setName(name);
-    item->setIsDeleted(deleted);
-    if (!phones.isEmpty())
-        item->setPhoneNumber(phones);
-    return item;
-}
 
 CallHistoryInfoPtr call(const QString &name, const QString &date, bool deleted, int type = 0)
 {

@@ -15,19 +15,11 @@
 #include "views/SvCategoryViewController.h"
 #include "views/SvViewRules.h"
 
+#include "ViewTestItems.h"
+
 Q_DECLARE_METATYPE(SvCheck)
 
 namespace {
-
-ContactInfoPtr contact(const QString &name, bool deleted, QStringList phones = {})
-{
-    auto item = std::make_shared<ContactInfo>();
-    item->setName(name);
-    item->setIsDeleted(deleted);
-    if (!phones.isEmpty())
-        item->setPhoneNumber(phones);
-    return item;
-}
 
 /* The smallest view: names searched, no order of its own. */
 class PlainView : public SvCategoryViewController {
