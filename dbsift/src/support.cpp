@@ -8,34 +8,9 @@
 #include <mutex>
 
 #include "internal.h"
+#include "rowcarve/utf8text.h"
 
 namespace dbsift {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes
-// there are not one (overlong forms, surrogates and values past U+10FFFF
-// included). The text ends at a zero byte, which is never a continuation.
-size_t validUtf8Length(const unsigned char *p) {
-    const unsigned char c = *p;
-    if (c < 0x80) return 1;
-    size_t extra;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-    else return 0;
-    for (size_t i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return extra + 1;
-}
-
-}  // namespace
 
 bool isCleanTextOrNull(const char *text) {
     if (!text) return true;
@@ -45,10 +20,12 @@ bool isCleanTextOrNull(const char *text) {
 }
 
 bool isValidUtf8(const char *text) {
-    for (const auto *p = reinterpret_cast<const unsigned char *>(text); *p;) {
-        const size_t length = validUtf8Length(p);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    const size_t size = std::strlen(text);
+    for (size_t at = 0; at < size;) {
+        const size_t length = rowcarve::validUtf8Length(bytes + at, size - at);
         if (length == 0) return false;
-        p += length;
+        at += length;
     }
     return true;
 }
@@ -60,18 +37,7 @@ std::optional<std::string> utf8Text(const char *text) {
 
 std::optional<std::string> repairedUtf8Text(const char *text) {
     if (!text) return std::nullopt;
-    std::string out;
-    for (const auto *p = reinterpret_cast<const unsigned char *>(text); *p;) {
-        const size_t length = validUtf8Length(p);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for the one byte that starts no sequence
-            ++p;
-            continue;
-        }
-        out.append(reinterpret_cast<const char *>(p), length);
-        p += length;
-    }
-    return out;
+    return rowcarve::repairedUtf8(reinterpret_cast<const unsigned char *>(text), std::strlen(text));
 }
 
 std::optional<Date> parseLocalDateTime(const char *text) {

@@ -1,7 +1,7 @@
 #include "SqliteFile.h"
 
 #include "SerialTypes.h"
-#include "Utf8Text.h"
+#include "rowcarve/utf8text.h"
 
 #include <algorithm>
 #include <cstring>

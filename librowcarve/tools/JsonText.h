@@ -4,7 +4,7 @@
 #ifndef ROWCARVE_JSON_TEXT_H
 #define ROWCARVE_JSON_TEXT_H
 
-#include "Utf8Text.h"
+#include "rowcarve/utf8text.h"
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,5 @@
-// UTF-8 checks for texts carved from raw bytes, which may hold anything.
+// UTF-8 checks for texts carved from raw bytes, which may hold anything;
+// shared by the carver, its tools and the analyses that read carved records.
 #ifndef ROWCARVE_UTF8_TEXT_H
 #define ROWCARVE_UTF8_TEXT_H
 
