@@ -38,9 +38,16 @@ int usage()
     return 2;
 }
 
+// The phone's folder comes first; an option there (say "--help") is a
+// mistake, not a folder to create.
+bool isFolderArgument(const std::vector<std::string>& args)
+{
+    return !args.empty() && !args[0].empty() && args[0][0] != '-';
+}
+
 int makeDemo(const std::vector<std::string>& args)
 {
-    if (args.empty())
+    if (!isFolderArgument(args))
         return usage();
     std::string profile = "xiaomi-10";
     for (size_t i = 1; i < args.size(); ++i) {
@@ -68,7 +75,7 @@ bool validPhoneAddress(const std::string& address)
 
 int run(const std::vector<std::string>& args)
 {
-    if (args.empty())
+    if (!isFolderArgument(args))
         return usage();
     std::string dir = args[0];
     int port = -1;
