@@ -28,6 +28,10 @@ constexpr const char *kLocalHost = "127.0.0.1";
  * phone moves bytes far more often. (The media channel has no limit: the
  * agent builds a whole listing before it sends the first byte.) */
 constexpr int kFileChannelSilenceSeconds = 30;
+/* The agent answers a readiness ping at once; an agent that accepted the
+ * connection but stays silent (hung, or stopped by the system) must not
+ * hold preparation forever. */
+constexpr int kPingAnswerSeconds = 5;
 
 /* Media folders on the phone for added files. */
 constexpr const char *kImageFolder = "/sdcard/storage/DCIM/Sv_Images";
@@ -174,12 +178,14 @@ int CAnDevice::TryConnectAgent(bool *nobodyListening)
     /* The file channel is pinged too: it may have been opened a moment
      * before the agent listened, and adb has then closed it already. */
     for (NetConnection *channel : {mediaChannel_, fileChannel_}) {
+        NetConnectionSetTimeout(channel, kPingAnswerSeconds);
         int ping = TestPing(channel);
         if (ping != 0) {
             *nobodyListening = NobodyAnswered(ping, channel);
             return AN_INIT_PING_FAILED;
         }
     }
+    NetConnectionSetTimeout(mediaChannel_, 0);
     NetConnectionSetTimeout(fileChannel_, kFileChannelSilenceSeconds);
     return AN_INIT_OK;
 }

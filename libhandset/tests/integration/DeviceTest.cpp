@@ -303,22 +303,44 @@ TEST(DevicePreparationTest, AgentThatNeverListensFailsWithThePingCodeAtTheDeadli
     EXPECT_NE(device.AnGetContactDbPath(path), 0);
 }
 
+/* Installs a stand-in agent program in the phone's service package. */
+void InstallAgentStandIn(phonesim::PhoneSimFixture &sim, phonesim::SimulatedPhone &phone, const char *program)
+{
+    std::string work = phonesim::makeTempDir("handset-stand-in");
+    std::string apk = work + "/service.apk", error;
+    ASSERT_TRUE(phonesim::serviceApkWithAgent(program, apk, &error)) << error;
+    ASSERT_EQ(sim.adb().adb({"-s", phone.serial(), "push", apk, "/data/local/tmp/service.apk"}).exitCode, 0);
+    ASSERT_EQ(sim.shell(phone, "pm install -r /data/local/tmp/service.apk").exitCode, 0);
+    phonesim::removeTree(work);
+}
+
 /* Something that listens and answers wrongly will not answer better later. */
 TEST(DevicePreparationTest, AgentAnsweringThePingWronglyFailsAtOnce)
 {
     phonesim::PhoneSimFixture sim;
     auto &phone = sim.addPhone();
-    std::string work = phonesim::makeTempDir("handset-misanswering");
-    std::string apk = work + "/service.apk", error;
-    ASSERT_TRUE(phonesim::serviceApkWithAgent(HANDSET_MISANSWERING_AGENT, apk, &error)) << error;
-    ASSERT_EQ(sim.adb().adb({"-s", phone.serial(), "push", apk, "/data/local/tmp/service.apk"}).exitCode, 0);
-    ASSERT_EQ(sim.shell(phone, "pm install -r /data/local/tmp/service.apk").exitCode, 0);
-    phonesim::removeTree(work);
+    InstallAgentStandIn(sim, phone, HANDSET_MISANSWERING_AGENT);
 
     AndBaseInfo info = RecordFor(phone);
     DevicePtr device(AnCreateDevice(&info));
     ProgressLog log;
     EXPECT_EQ(device->AnInitialize(ProgressLog::Callback, &log), AN_INIT_PING_FAILED);
+    EXPECT_EQ(log.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9}));
+}
+
+/* An agent that takes the connection and never answers ends preparation
+ * with the ping code instead of holding it forever. */
+TEST(DevicePreparationTest, AgentThatNeverAnswersThePingFails)
+{
+    phonesim::PhoneSimFixture sim;
+    auto &phone = sim.addPhone();
+    InstallAgentStandIn(sim, phone, HANDSET_SILENT_AGENT);
+
+    AndBaseInfo info = RecordFor(phone);
+    CAnDevice device(&info);
+    device.SetAgentStartDeadline(std::chrono::milliseconds(1));
+    ProgressLog log;
+    EXPECT_EQ(device.AnInitialize(ProgressLog::Callback, &log), AN_INIT_PING_FAILED);
     EXPECT_EQ(log.Done(), (std::vector<int64_t>{1, 5, 6, 8, 9}));
 }
 

@@ -2,7 +2,9 @@
 // program): listens on the file and media ports it is given and answers
 // every readiness ping correctly, except the first one on the media port,
 // which gets a wrong answer. A caller that took a wrong answer for a phone
-// not ready yet would try again and succeed.
+// not ready yet would try again and succeed. Built with AGENT_NEVER_ANSWERS
+// it accepts every connection and reads the pings but never answers, as a
+// hung agent does.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -53,6 +55,9 @@ void Serve(int client, bool wrongFirst)
     unsigned char request[sizeof(DeviceWireHeader)];
     bool wrong = wrongFirst;
     while (ReadAll(client, request, sizeof request)) {
+#ifdef AGENT_NEVER_ANSWERS
+        continue;
+#endif
         const unsigned char right[4] = {0, 0, 0, 1};
         const unsigned char reversed[4] = {1, 0, 0, 0};
         if (send(client, wrong ? reversed : right, 4, MSG_NOSIGNAL) != 4)
