@@ -10,8 +10,9 @@
 // Each round runs the five in a rotated order; the figures are medians over
 // the rounds, and each ratio is the median of the ratios taken round by
 // round, so a machine whose speed drifts moves both sides of a pair alike.
-//   handset_pull_bench [MiB] [rounds] [folder]   (256 MiB, 5 rounds, a new
-//                                                 folder under /tmp)
+//   handset_pull_bench [MiB] [rounds] [folder] [way,...]
+//       (256 MiB, 5 rounds, a new folder under /tmp, every way; naming some
+//        ways runs only those, e.g. to profile one under strace or perf)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -134,6 +135,8 @@ struct Way {
 
 void PrintRatio(const char *name, const Way &a, const Way &b)
 {
+    if (a.mibPerSecond.empty() || b.mibPerSecond.empty())
+        return; /* one of the two was not run */
     std::vector<double> ratios;
     for (size_t i = 0; i < a.mibPerSecond.size(); i++)
         ratios.push_back(a.mibPerSecond[i] / b.mibPerSecond[i]);
@@ -175,7 +178,7 @@ int main(int argc, char **argv)
         return 1;
     }
     NetConnectionSetTimeout(direct, kSilenceSeconds);
-    const bool ownFolder = argc <= 3;
+    const bool ownFolder = argc <= 3 || *argv[3] == '\0';
     const std::string work = ownFolder ? phonesim::makeTempDir("handset-bench") : argv[3];
 
     std::array<Way, 5> ways{{
@@ -195,10 +198,14 @@ int main(int argc, char **argv)
     printf("preparation (agent installed and started, root script, forwards, ping): %.2f s\n", preparation);
     printf("file: %zu MiB, %d rounds, copies in %s\n", mib, rounds, work.c_str());
     bool failed = false;
+    const std::string chosen = argc > 4 ? "," + std::string(argv[4]) + "," : std::string();
+    auto runs = [&](const Way &way) { return chosen.empty() || chosen.find("," + std::string(way.name) + ",") != std::string::npos; };
     for (int round = 0; round < rounds; round++) {
         printf("round %d:", round + 1);
         for (size_t k = 0; k < ways.size(); k++) {
             Way &way = ways[(k + size_t(round)) % ways.size()];
+            if (!runs(way))
+                continue;
             const std::string target = work + "/copy.bin";
             const auto start = Clock::now();
             bool ok = way.run(target);
@@ -214,7 +221,8 @@ int main(int argc, char **argv)
     }
     printf("medians (MiB/s):");
     for (const Way &way : ways)
-        printf("  %s %.1f", way.name, Median(way.mibPerSecond));
+        if (!way.mibPerSecond.empty())
+            printf("  %s %.1f", way.name, Median(way.mibPerSecond));
     printf("\nratios, round by round:\n");
     PrintRatio("link / adb pull", ways[0], ways[1]);
     PrintRatio("direct / loopback", ways[4], ways[2]);
