@@ -2,12 +2,14 @@
 // one folder (so one file system):
 //   link      AnPullFile: the agent's file channel through "adb forward"
 //   adb pull  "adb pull" through the same adb server
+//   adb pull+fsync  the same, then its file flushed to disk, as a pull's is
+//             (the fair opponent: adb pull ends before its file is on disk)
 //   loopback  a plain TCP copy over 127.0.0.1 (the ceiling of any relay)
 //   flushed   the same copy flushed to disk before it ends, as a pull is
 //             (the ceiling of a pull that keeps whole files or nothing)
 //   direct    the same pull code connected straight to the agent, without
 //             adb and the simulator's relay in between
-// Each round runs the five in a rotated order; the figures are medians over
+// Each round runs them in a rotated order; the figures are medians over
 // the rounds, and each ratio is the median of the ratios taken round by
 // round, so a machine whose speed drifts moves both sides of a pair alike.
 //   handset_pull_bench [MiB] [rounds] [folder] [way,...]
@@ -60,6 +62,16 @@ void MakeFile(const std::string &path, size_t size)
             word = (x ^= x << 13, x ^= x >> 7, x ^= x << 17);
         out.write(reinterpret_cast<const char *>(block.data()), std::streamsize(block.size() * 8));
     }
+}
+
+/* Flushes a finished copy to disk, as a pull does before it renames. */
+bool FlushToDisk(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
 }
 
 bool SameContent(const std::string &a, const std::string &b)
@@ -140,7 +152,7 @@ void PrintRatio(const char *name, const Way &a, const Way &b)
     std::vector<double> ratios;
     for (size_t i = 0; i < a.mibPerSecond.size(); i++)
         ratios.push_back(a.mibPerSecond[i] / b.mibPerSecond[i]);
-    printf("%-20s median %.2f   (min %.2f, max %.2f)\n", name, Median(ratios),
+    printf("%-24s median %.2f   (min %.2f, max %.2f)\n", name, Median(ratios),
            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
@@ -156,6 +168,9 @@ int main(int argc, char **argv)
     auto &phone = sim.addPhone();
     const std::string source = phone.hostPath(kPhonePath);
     MakeFile(source, size);
+    /* On disk before the first round, so that round does not share the
+     * disk with the source's own write-back. */
+    FlushToDisk(source);
     AndBaseInfo *list = nullptr;
     int count = 0;
     AndBaseInfo info{};
@@ -181,13 +196,15 @@ int main(int argc, char **argv)
     const bool ownFolder = argc <= 3 || *argv[3] == '\0';
     const std::string work = ownFolder ? phonesim::makeTempDir("handset-bench") : argv[3];
 
-    std::array<Way, 5> ways{{
+    auto adbPull = [&](const std::string &t) {
+        return sim.adb().adb({"-s", phone.serial(), "pull", kPhonePath, t}, {}, 600000).exitCode == 0;
+    };
+    std::array<Way, 6> ways{{
         {"link", [&](const std::string &t) {
              return device->AnPullFile(kPhonePath, t.c_str(), nullptr, nullptr) == 0;
          }, {}},
-        {"adb pull", [&](const std::string &t) {
-             return sim.adb().adb({"-s", phone.serial(), "pull", kPhonePath, t}, {}, 600000).exitCode == 0;
-         }, {}},
+        {"adb pull", adbPull, {}},
+        {"adb pull+fsync", [&](const std::string &t) { return adbPull(t) && FlushToDisk(t); }, {}},
         {"loopback", [&](const std::string &t) { return CopyOverLoopback(source, t, false); }, {}},
         {"flushed", [&](const std::string &t) { return CopyOverLoopback(source, t, true); }, {}},
         {"direct", [&](const std::string &t) {
@@ -224,11 +241,15 @@ int main(int argc, char **argv)
         if (!way.mibPerSecond.empty())
             printf("  %s %.1f", way.name, Median(way.mibPerSecond));
     printf("\nratios, round by round:\n");
+    /* A pull ends with its file on disk; adb pull and the plain loopback
+     * copy do not, so the pairs with "+fsync" and "flushed" are the like
+     * for like ones. */
     PrintRatio("link / adb pull", ways[0], ways[1]);
-    PrintRatio("direct / loopback", ways[4], ways[2]);
-    PrintRatio("direct / flushed", ways[4], ways[3]);
-    PrintRatio("link / loopback", ways[0], ways[2]);
-    PrintRatio("link / direct", ways[0], ways[4]);
+    PrintRatio("link / adb pull+fsync", ways[0], ways[2]);
+    PrintRatio("direct / loopback", ways[5], ways[3]);
+    PrintRatio("direct / flushed", ways[5], ways[4]);
+    PrintRatio("link / loopback", ways[0], ways[3]);
+    PrintRatio("link / direct", ways[0], ways[5]);
 
     NetConnectionFree(direct);
     AnDeleteDevice(device);
