@@ -132,6 +132,16 @@ bool CopyOverLoopback(const std::string &source, const std::string &target, bool
     return ok;
 }
 
+/* The machine's load when the rounds start: figures from a busy machine
+ * say so. */
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string line;
+    std::getline(in, line);
+    return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1)) + "\n";
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -213,7 +223,7 @@ int main(int argc, char **argv)
     }};
 
     printf("preparation (agent installed and started, root script, forwards, ping): %.2f s\n", preparation);
-    printf("file: %zu MiB, %d rounds, copies in %s\n", mib, rounds, work.c_str());
+    printf("file: %zu MiB, %d rounds, copies in %s, load %s", mib, rounds, work.c_str(), LoadAverage().c_str());
     bool failed = false;
     const std::string chosen = argc > 4 ? "," + std::string(argv[4]) + "," : std::string();
     auto runs = [&](const Way &way) { return chosen.empty() || chosen.find("," + std::string(way.name) + ",") != std::string::npos; };
@@ -236,6 +246,7 @@ int main(int argc, char **argv)
         printf("\n");
         fflush(stdout);
     }
+    printf("load at the end %s", LoadAverage().c_str());
     printf("medians (MiB/s):");
     for (const Way &way : ways)
         if (!way.mibPerSecond.empty())
