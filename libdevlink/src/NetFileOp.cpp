@@ -77,6 +77,14 @@ uint32_t receiveCheckedPayload(NetConnection *conn, const PacketHeader &answer, 
     return 0;
 }
 
+// A payload that arrived short leaves the stream out of step: the
+// connection keeps the failure.
+uint32_t shortPayload(NetConnection *conn) {
+    if (connectionError(conn) == 0)
+        setConnectionError(conn, DEVLINK_ERR_SHORT_PAYLOAD);
+    return DEVLINK_ERR_SHORT_PAYLOAD;
+}
+
 // handle (u32), a 64-bit value, a 32-bit value: the read, write and seek requests.
 void packHandleValueWord(unsigned char out[16], uint32_t handle, int64_t value, uint32_t word) {
     devlink::putU32(devlink::putI64(devlink::putU32(out, handle), value), word);
@@ -158,24 +166,55 @@ uint32_t NFCFileRefSendRead(NetConnection *conn, const NFCFileRef *file, int64_t
     return 0;
 }
 
-uint32_t NFCFileRefReceiveRead(NetConnection *conn, void *buffer, uint32_t *count) {
-    if (conn == nullptr || count == nullptr || (buffer == nullptr && *count != 0))
+uint32_t NFCFileRefReceiveReadBegin(NetConnection *conn, uint32_t asked, NFCReadAnswer *answer) {
+    if (conn == nullptr || answer == nullptr)
+        return 22u;
+    *answer = NFCReadAnswer{};
+    if (const uint32_t error = connectionError(conn))
+        return error;
+    PacketHeader header;
+    if (const uint32_t error = receiveAnswerHeader(conn, &header, "NFCFileRefRead", __LINE__))
+        return error;
+    if (header.result != 0) {
+        if (!devlink::receivePayload(conn, header.length, nullptr, 0, nullptr))
+            return shortPayload(conn);
+        return header.result;
+    }
+    // Never more than asked lands in the caller's buffer; an answer that
+    // carries more is cut and its rest drained, so the stream stays in step.
+    answer->left = header.length < asked ? header.length : asked;
+    answer->surplus = header.length - answer->left;
+    if (answer->left == 0 && answer->surplus != 0)
+        return NFCFileRefReceiveReadPart(conn, answer, nullptr, 0);
+    return 0;
+}
+
+uint32_t NFCFileRefReceiveReadPart(NetConnection *conn, NFCReadAnswer *answer, void *buffer, uint32_t count) {
+    if (conn == nullptr || answer == nullptr || count > answer->left)
         return 22u;
     if (const uint32_t error = connectionError(conn))
         return error;
-    PacketHeader answer;
-    if (const uint32_t error = receiveAnswerHeader(conn, &answer, "NFCFileRefRead", __LINE__))
-        return error;
-    // Never more than asked lands in the caller's buffer; an answer that
-    // carries more is cut and its rest drained, so the stream stays in step.
-    const uint32_t taken = answer.length < *count ? answer.length : *count;
-    if (!devlink::receivePayload(conn, answer.length, buffer, taken, nullptr)) {
-        if (connectionError(conn) == 0)
-            setConnectionError(conn, DEVLINK_ERR_SHORT_PAYLOAD);
-        return DEVLINK_ERR_SHORT_PAYLOAD;
+    if (!devlink::receivePayload(conn, count, buffer, buffer != nullptr ? count : 0, nullptr))
+        return shortPayload(conn);
+    answer->left -= count;
+    if (answer->left == 0 && answer->surplus != 0) {
+        const uint32_t surplus = answer->surplus;
+        answer->surplus = 0;
+        if (!devlink::receivePayload(conn, surplus, nullptr, 0, nullptr))
+            return shortPayload(conn);
     }
-    if (answer.result != 0)
-        return answer.result;
+    return 0;
+}
+
+uint32_t NFCFileRefReceiveRead(NetConnection *conn, void *buffer, uint32_t *count) {
+    if (conn == nullptr || count == nullptr || (buffer == nullptr && *count != 0))
+        return 22u;
+    NFCReadAnswer answer;
+    if (const uint32_t error = NFCFileRefReceiveReadBegin(conn, *count, &answer))
+        return error;
+    const uint32_t taken = answer.left;
+    if (const uint32_t error = NFCFileRefReceiveReadPart(conn, &answer, buffer, taken))
+        return error;
     *count = taken;
     return 0;
 }

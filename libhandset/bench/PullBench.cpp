@@ -2,16 +2,19 @@
 // one folder (so one file system):
 //   link      AnPullFile: the agent's file channel through "adb forward"
 //   adb pull  "adb pull" through the same adb server
+//   adb pull+fsync  the same, then its file flushed to disk, as a pull's is
+//             (the fair opponent: adb pull ends before its file is on disk)
 //   loopback  a plain TCP copy over 127.0.0.1 (the ceiling of any relay)
 //   flushed   the same copy flushed to disk before it ends, as a pull is
 //             (the ceiling of a pull that keeps whole files or nothing)
 //   direct    the same pull code connected straight to the agent, without
 //             adb and the simulator's relay in between
-// Each round runs the five in a rotated order; the figures are medians over
+// Each round runs them in a rotated order; the figures are medians over
 // the rounds, and each ratio is the median of the ratios taken round by
 // round, so a machine whose speed drifts moves both sides of a pair alike.
-//   handset_pull_bench [MiB] [rounds] [folder]   (256 MiB, 5 rounds, a new
-//                                                 folder under /tmp)
+//   handset_pull_bench [MiB] [rounds] [folder] [way,...]
+//       (256 MiB, 5 rounds, a new folder under /tmp, every way; naming some
+//        ways runs only those, e.g. to profile one under strace or perf)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -59,6 +62,16 @@ void MakeFile(const std::string &path, size_t size)
             word = (x ^= x << 13, x ^= x >> 7, x ^= x << 17);
         out.write(reinterpret_cast<const char *>(block.data()), std::streamsize(block.size() * 8));
     }
+}
+
+/* Flushes a finished copy to disk, as a pull does before it renames. */
+bool FlushToDisk(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
 }
 
 bool SameContent(const std::string &a, const std::string &b)
@@ -119,6 +132,16 @@ bool CopyOverLoopback(const std::string &source, const std::string &target, bool
     return ok;
 }
 
+/* The machine's load when the rounds start: figures from a busy machine
+ * say so. */
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string line;
+    std::getline(in, line);
+    return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1)) + "\n";
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -134,10 +157,12 @@ struct Way {
 
 void PrintRatio(const char *name, const Way &a, const Way &b)
 {
+    if (a.mibPerSecond.empty() || b.mibPerSecond.empty())
+        return; /* one of the two was not run */
     std::vector<double> ratios;
     for (size_t i = 0; i < a.mibPerSecond.size(); i++)
         ratios.push_back(a.mibPerSecond[i] / b.mibPerSecond[i]);
-    printf("%-20s median %.2f   (min %.2f, max %.2f)\n", name, Median(ratios),
+    printf("%-24s median %.2f   (min %.2f, max %.2f)\n", name, Median(ratios),
            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
@@ -153,6 +178,9 @@ int main(int argc, char **argv)
     auto &phone = sim.addPhone();
     const std::string source = phone.hostPath(kPhonePath);
     MakeFile(source, size);
+    /* On disk before the first round, so that round does not share the
+     * disk with the source's own write-back. */
+    FlushToDisk(source);
     AndBaseInfo *list = nullptr;
     int count = 0;
     AndBaseInfo info{};
@@ -175,16 +203,18 @@ int main(int argc, char **argv)
         return 1;
     }
     NetConnectionSetTimeout(direct, kSilenceSeconds);
-    const bool ownFolder = argc <= 3;
+    const bool ownFolder = argc <= 3 || *argv[3] == '\0';
     const std::string work = ownFolder ? phonesim::makeTempDir("handset-bench") : argv[3];
 
-    std::array<Way, 5> ways{{
+    auto adbPull = [&](const std::string &t) {
+        return sim.adb().adb({"-s", phone.serial(), "pull", kPhonePath, t}, {}, 600000).exitCode == 0;
+    };
+    std::array<Way, 6> ways{{
         {"link", [&](const std::string &t) {
              return device->AnPullFile(kPhonePath, t.c_str(), nullptr, nullptr) == 0;
          }, {}},
-        {"adb pull", [&](const std::string &t) {
-             return sim.adb().adb({"-s", phone.serial(), "pull", kPhonePath, t}, {}, 600000).exitCode == 0;
-         }, {}},
+        {"adb pull", adbPull, {}},
+        {"adb pull+fsync", [&](const std::string &t) { return adbPull(t) && FlushToDisk(t); }, {}},
         {"loopback", [&](const std::string &t) { return CopyOverLoopback(source, t, false); }, {}},
         {"flushed", [&](const std::string &t) { return CopyOverLoopback(source, t, true); }, {}},
         {"direct", [&](const std::string &t) {
@@ -193,12 +223,16 @@ int main(int argc, char **argv)
     }};
 
     printf("preparation (agent installed and started, root script, forwards, ping): %.2f s\n", preparation);
-    printf("file: %zu MiB, %d rounds, copies in %s\n", mib, rounds, work.c_str());
+    printf("file: %zu MiB, %d rounds, copies in %s, load %s", mib, rounds, work.c_str(), LoadAverage().c_str());
     bool failed = false;
+    const std::string chosen = argc > 4 ? "," + std::string(argv[4]) + "," : std::string();
+    auto runs = [&](const Way &way) { return chosen.empty() || chosen.find("," + std::string(way.name) + ",") != std::string::npos; };
     for (int round = 0; round < rounds; round++) {
         printf("round %d:", round + 1);
         for (size_t k = 0; k < ways.size(); k++) {
             Way &way = ways[(k + size_t(round)) % ways.size()];
+            if (!runs(way))
+                continue;
             const std::string target = work + "/copy.bin";
             const auto start = Clock::now();
             bool ok = way.run(target);
@@ -212,15 +246,21 @@ int main(int argc, char **argv)
         printf("\n");
         fflush(stdout);
     }
+    printf("load at the end %s", LoadAverage().c_str());
     printf("medians (MiB/s):");
     for (const Way &way : ways)
-        printf("  %s %.1f", way.name, Median(way.mibPerSecond));
+        if (!way.mibPerSecond.empty())
+            printf("  %s %.1f", way.name, Median(way.mibPerSecond));
     printf("\nratios, round by round:\n");
+    /* A pull ends with its file on disk; adb pull and the plain loopback
+     * copy do not, so the pairs with "+fsync" and "flushed" are the like
+     * for like ones. */
     PrintRatio("link / adb pull", ways[0], ways[1]);
-    PrintRatio("direct / loopback", ways[4], ways[2]);
-    PrintRatio("direct / flushed", ways[4], ways[3]);
-    PrintRatio("link / loopback", ways[0], ways[2]);
-    PrintRatio("link / direct", ways[0], ways[4]);
+    PrintRatio("link / adb pull+fsync", ways[0], ways[2]);
+    PrintRatio("direct / loopback", ways[5], ways[3]);
+    PrintRatio("direct / flushed", ways[5], ways[4]);
+    PrintRatio("link / loopback", ways[0], ways[3]);
+    PrintRatio("link / direct", ways[0], ways[5]);
 
     NetConnectionFree(direct);
     AnDeleteDevice(device);

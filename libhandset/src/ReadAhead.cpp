@@ -15,6 +15,8 @@ ReadAhead::ReadAhead(NetConnection *channel, const NFCFileRef *file, int64_t siz
 ReadAhead::~ReadAhead()
 {
     /* A failed connection refuses at once; a healthy one still owes these. */
+    if (answer_.left != 0)
+        NFCFileRefReceiveReadPart(channel_, &answer_, nullptr, answer_.left);
     for (; !owed_.empty(); owed_.pop_front()) {
         uint32_t none = 0;
         NFCFileRefReceiveRead(channel_, nullptr, &none);
@@ -34,17 +36,25 @@ void ReadAhead::Request()
     requested_ += count;
 }
 
-uint32_t ReadAhead::Next(void *buffer, uint32_t *count)
+uint32_t ReadAhead::Begin(uint32_t *count)
 {
-    if (owed_.empty()) {
-        *count = 0;
+    *count = 0;
+    if (owed_.empty())
         return 0;
-    }
-    uint32_t received = owed_.front();
+    const uint32_t asked = owed_.front();
     owed_.pop_front();
-    uint32_t r = NFCFileRefReceiveRead(channel_, buffer, &received);
-    *count = r == 0 ? received : 0;
+    const uint32_t r = NFCFileRefReceiveReadBegin(channel_, asked, &answer_);
     if (r == 0)
+        *count = answer_.left;
+    if (r == 0 && answer_.left == 0)
+        Request();
+    return r;
+}
+
+uint32_t ReadAhead::Receive(void *buffer, uint32_t count)
+{
+    const uint32_t r = NFCFileRefReceiveReadPart(channel_, &answer_, buffer, count);
+    if (r == 0 && answer_.left == 0)
         Request();
     return r;
 }

@@ -1,12 +1,10 @@
 #include "RemoteFiles.h"
 
 #include <algorithm>
-#include <future>
-#include <memory>
-#include <new>
 
 #include "LocalFiles.h"
 #include "ReadAhead.h"
+#include "WriteBehind.h"
 
 namespace handset {
 
@@ -16,6 +14,11 @@ constexpr int64_t kPullChunk = 16 * 1024 * 1024;
 /* Two reads on the wire: the agent starts the next answer the moment it
  * has sent one. */
 constexpr int kReadsInFlight = 2;
+/* Answers are written in slices this small, a few at a time, so a slice
+ * is still in the processor's cache when it is written (a whole chunk is
+ * not: writing it afterwards went at a third of the speed). */
+constexpr int64_t kWriteSlice = 1024 * 1024;
+constexpr int kWriteSlices = 4;
 
 /* While a pull waits for a silent phone, its progress callback is asked
  * again (each second, with the counts reached so far), so the user can stop
@@ -57,56 +60,72 @@ private:
     bool stopped_ = false;
 };
 
-/* Receives a phone file of `size` bytes into `local`. Each chunk but the
- * last is written on a second thread while the next one arrives, and the
- * reads run ahead, so neither the disk nor the wait for the next request
+/* Reports to the progress callback each chunk's end once the writer has
+ * written up to it: each once, in order, on the pulling thread. */
+class ChunkProgress {
+public:
+    ChunkProgress(int64_t size, AnProgressCallback progress, void *context)
+        : size_(size), progress_(progress), context_(context)
+    {
+    }
+    /* False when the callback asked to stop. */
+    bool Report(int64_t written)
+    {
+        while (reported_ < size_ && std::min(reported_ + kPullChunk, size_) <= written) {
+            reported_ = std::min(reported_ + kPullChunk, size_);
+            if (progress_ && progress_(reported_, size_, context_) != 0)
+                return false;
+        }
+        return true;
+    }
+    int64_t Reported() const { return reported_; }
+
+private:
+    int64_t size_;
+    AnProgressCallback progress_;
+    void *context_;
+    int64_t reported_ = 0;
+};
+
+/* Receives a phone file of `size` bytes into `local`. The reads run ahead,
+ * and each answer is taken in slices that a second thread writes while the
+ * next ones arrive, so neither the disk nor the wait for the next request
  * leaves the link idle. The progress callback sees each chunk once it is
- * written; a non-zero answer stops the pull. */
+ * written; a non-zero answer stops the pull (between answers, so the
+ * channel stays in step). */
 int ReceiveFile(NetConnection *channel, const NFCFileRef *file, int64_t size, PendingFile *local,
                 AnProgressCallback progress, void *context)
 {
-    const size_t bufferSize = static_cast<size_t>(std::max<int64_t>(1, std::min(size, kPullChunk)));
-    std::unique_ptr<char[]> buffers[2];
-    for (int i = 0; i < (size > kPullChunk ? 2 : 1); i++) {
-        buffers[i].reset(new (std::nothrow) char[bufferSize]);
-        if (!buffers[i])
-            return -4;
-    }
+    const size_t sliceSize = static_cast<size_t>(std::max<int64_t>(1, std::min(size, kWriteSlice)));
+    WriteBehind writer([local](const char *data, size_t n) { return local->Write(data, n); }, sliceSize,
+                       size > kWriteSlice ? kWriteSlices : 1);
+    if (!writer.Start())
+        return -4;
     PullWait wait(progress, context);
-    int64_t written = 0;       /* bytes the writer has finished */
-    int64_t handedOver = 0;    /* bytes given to the writer */
-    std::future<bool> writing; /* joins on every way out of this function */
-    auto writerDone = [&]() {
-        bool ok = !writing.valid() || writing.get();
-        written = handedOver;
-        return ok;
-    };
+    ChunkProgress chunks(size, progress, context);
     ReadAhead reads(channel, file, size, static_cast<uint32_t>(kPullChunk), kReadsInFlight);
-    for (int k = 0; handedOver < size; k++) {
-        wait.Reached(written, size);
-        char *buffer = buffers[k % 2].get();
-        const uint32_t chunk = static_cast<uint32_t>(std::min(kPullChunk, size - handedOver));
-        uint32_t count = chunk;
-        if (reads.Next(buffer, &count) != 0 || count < chunk) {
-            writerDone();
-            return wait.Stopped() ? AN_TRANSFER_STOPPED : -4;
-        }
-        const int64_t before = written;
-        if (!writerDone())
-            return AN_PULL_LOCAL_WRITE_FAILED; /* disk full or similar: never report success */
-        if (written > before && progress && progress(written, size, context) != 0)
+    for (int64_t received = 0; received < size;) {
+        if (!chunks.Report(writer.Written()))
             return AN_TRANSFER_STOPPED;
-        handedOver += chunk;
-        if (handedOver < size) {
-            /* Runs on the calling thread if no thread can be had. */
-            writing = std::async(std::launch::async | std::launch::deferred,
-                                 [local, buffer, chunk] { return local->Write(buffer, chunk); });
-        } else if (!local->Write(buffer, chunk)) {
-            return AN_PULL_LOCAL_WRITE_FAILED;
+        if (writer.Failed())
+            return AN_PULL_LOCAL_WRITE_FAILED; /* disk full or similar: never report success */
+        wait.Reached(chunks.Reported(), size);
+        const uint32_t chunk = static_cast<uint32_t>(std::min(kPullChunk, size - received));
+        uint32_t count = 0;
+        if (reads.Begin(&count) != 0 || count < chunk)
+            return wait.Stopped() ? AN_TRANSFER_STOPPED : -4;
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t slice = static_cast<uint32_t>(std::min<size_t>(sliceSize, count - done));
+            if (reads.Receive(writer.Slot(), slice) != 0)
+                return wait.Stopped() ? AN_TRANSFER_STOPPED : -4;
+            writer.Submit(slice);
+            done += slice;
         }
+        received += count;
     }
-    written = handedOver;
-    if (progress && size > 0 && progress(written, size, context) != 0)
+    if (!writer.Finish())
+        return AN_PULL_LOCAL_WRITE_FAILED;
+    if (!chunks.Report(size))
         return AN_TRANSFER_STOPPED;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <system_error>
@@ -64,6 +65,28 @@ public:
             }
         }
         return true;
+    }
+
+    long long sendFile(int fd, int64_t position, size_t count) override {
+        auto offset = static_cast<off_t>(position);
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::sendfile(fd_, fd, &offset, count - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            } else if (n == 0) {
+                break; // the file ended
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) {
+                return kPeerGone;
+            } else if (done == 0 && (errno == EINVAL || errno == ENOSYS)) {
+                return kCannotSendFiles; // a file sendfile cannot read
+            } else {
+                break; // a failed read of the file: the answer stays short
+            }
+        }
+        return static_cast<long long>(done);
     }
 
 private:

@@ -95,12 +95,15 @@ int FileService::readableBytes(uint32_t handle, int64_t position, uint32_t count
 }
 
 int FileService::read(uint32_t handle, int64_t position, uint32_t count, std::string &out) {
-    out.clear();
     uint64_t wanted = 0;
     // Sized by what the file holds, not by what was asked.
-    if (const int rc = readableBytes(handle, position, count, &wanted))
+    if (const int rc = readableBytes(handle, position, count, &wanted)) {
+        out.clear();
         return rc;
+    }
     const int fd = descriptorOf(handle);
+    // Not cleared first: a buffer reused piece after piece is then not
+    // filled with zeros each time before the read overwrites it.
     out.resize(static_cast<size_t>(wanted));
     size_t done = 0;
     while (done < out.size()) {

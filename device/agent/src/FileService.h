@@ -39,8 +39,10 @@ public:
     // for a text fopen would refuse.
     static bool flagsOfMode(const std::string &mode, int *flags);
 
-private:
+    // The open file's descriptor, -1 for an unknown handle.
     int descriptorOf(uint32_t handle) const;
+
+private:
 
     const PhoneRoot &root_;
     std::map<uint32_t, int> files_; // handle -> descriptor

@@ -221,10 +221,19 @@ private:
             return "peer gone";
         for (uint64_t done = data_.size(); done < length;) {
             const auto piece = static_cast<uint32_t>(std::min<uint64_t>(kPiece, length - done));
-            if (files_.read(handle, position + static_cast<int64_t>(done), piece, data_) != 0 || data_.size() != piece)
-                return "file shrank during a read";
-            if (!stream_.write(data_.data(), data_.size()))
+            const int64_t at = position + static_cast<int64_t>(done);
+            // Straight from the file where the stream can: one copy less.
+            const long long sent = stream_.sendFile(files_.descriptorOf(handle), at, piece);
+            if (sent == ByteStream::kPeerGone)
                 return "peer gone";
+            if (sent == ByteStream::kCannotSendFiles) {
+                if (files_.read(handle, at, piece, data_) != 0 || data_.size() != piece)
+                    return "file shrank during a read";
+                if (!stream_.write(data_.data(), data_.size()))
+                    return "peer gone";
+            } else if (sent != piece) {
+                return "file shrank during a read";
+            }
             done += piece;
         }
         return nullptr;

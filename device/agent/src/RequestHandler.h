@@ -2,6 +2,7 @@
 #define AGENT_REQUESTHANDLER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "MediaCatalogue.h"
@@ -18,6 +19,16 @@ public:
     // Both parts, in order; false when the peer is gone.
     virtual bool write(const void *first, size_t firstCount, const void *second = nullptr,
                        size_t secondCount = 0) = 0;
+    // Sends `count` bytes of the open file `fd` from `position` without
+    // copying them through the agent's memory. The bytes sent: fewer when
+    // the file ended or failed first; kPeerGone; or kCannotSendFiles from a
+    // stream that cannot (the caller then reads and writes).
+    static constexpr long long kPeerGone = -1;
+    static constexpr long long kCannotSendFiles = -2;
+    virtual long long sendFile(int fd, int64_t position, size_t count) {
+        (void)fd, (void)position, (void)count;
+        return kCannotSendFiles;
+    }
 };
 
 enum class Channel { Files, Media };

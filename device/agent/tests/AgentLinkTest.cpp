@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -226,7 +227,56 @@ TEST_F(AgentLinkTest, PingThenPullAWholeFileWithSizeFromSeekAndTell) {
     ASSERT_EQ(NFCFileRefRead(files.get(), file, buffer.data(), &count), 0u);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(file->position, static_cast<int64_t>(content_->size()));
+
+    // The whole file in one read: an answer of several pieces.
+    ASSERT_EQ(NFCFileRefSeek(files.get(), file, 0, NFC_SEEK_SET), 0u);
+    std::vector<char> whole(16 << 20);
+    count = static_cast<uint32_t>(whole.size());
+    ASSERT_EQ(NFCFileRefRead(files.get(), file, whole.data(), &count), 0u);
+    EXPECT_TRUE(std::string(whole.data(), count) == *content_);
     EXPECT_EQ(NFCFileRefClose(files.get(), file), 0u);
+}
+
+// A file cut short while its answer is on the way: the answer ends short
+// and the connection with it, never with bytes that were not the file's.
+TEST_F(AgentLinkTest, AFileThatShrinksUnderItsAnswerEndsTheConnection) {
+    const std::string host = *root_ + "/sdcard/shrinking.bin";
+    constexpr uint32_t kSize = 48u << 20; // far more than the sockets hold
+    std::string start(1 << 20, '\0');
+    std::mt19937 random(11);
+    for (auto &c : start)
+        c = static_cast<char>(random());
+    std::ofstream(host, std::ios::binary) << start;
+    ASSERT_EQ(truncate(host.c_str(), kSize), 0);
+
+    Connection files(agent_->files());
+    ASSERT_TRUE(files);
+    NFCFileRef *file = nullptr;
+    ASSERT_EQ(NFCFileRefOpen(files.get(), "/sdcard/shrinking.bin", "rb", &file), 0u);
+    NetConnectionLock(files.get());
+    ASSERT_EQ(NFCFileRefSendRead(files.get(), file, 0, kSize), 0u);
+    NFCReadAnswer answer;
+    ASSERT_EQ(NFCFileRefReceiveReadBegin(files.get(), kSize, &answer), 0u);
+    ASSERT_EQ(answer.left, kSize);
+    std::vector<char> part(1 << 20);
+    ASSERT_EQ(NFCFileRefReceiveReadPart(files.get(), &answer, part.data(), uint32_t(part.size())), 0u);
+    EXPECT_TRUE(std::string(part.data(), part.size()) == start);
+    ASSERT_EQ(truncate(host.c_str(), 2 << 20), 0);
+    uint32_t result = 0;
+    uint64_t received = part.size();
+    while (answer.left > 0 && result == 0) {
+        const uint32_t piece = std::min<uint32_t>(answer.left, uint32_t(part.size()));
+        result = NFCFileRefReceiveReadPart(files.get(), &answer, part.data(), piece);
+        if (result == 0) { // beyond the first piece the file held only zeros, before and after the cut
+            received += piece;
+            EXPECT_EQ(std::count(part.begin(), part.begin() + piece, '\0'), piece);
+        }
+    }
+    NetConnectionUnlock(files.get());
+    EXPECT_EQ(result, DEVLINK_ERR_SHORT_PAYLOAD);
+    EXPECT_LT(received, kSize);
+    NFCFileRefClose(files.get(), file);
+    std::remove(host.c_str());
 }
 
 TEST_F(AgentLinkTest, SizesAndPositionsPastFourGibibytes) {

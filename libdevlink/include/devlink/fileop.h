@@ -53,6 +53,24 @@ DEVLINK_API uint32_t NFCFileRefSendRead(NetConnection *conn, const NFCFileRef *f
                                         uint32_t count);
 DEVLINK_API uint32_t NFCFileRefReceiveRead(NetConnection *conn, void *buffer, uint32_t *count);
 
+/* The same answer taken in parts, for a caller that writes each part while
+ * it is still in the processor's cache instead of gathering a whole large
+ * answer first. NFCFileRefReceiveReadBegin takes the oldest unanswered
+ * read's header (`asked` is the count that read asked for); on success
+ * answer->left is the number of bytes the answer carries for the caller
+ * (at most asked). An answer with the phone's error has its bytes dropped
+ * and gives that error. NFCFileRefReceiveReadPart receives the next `count`
+ * bytes (at most answer->left) into buffer, or drops them when buffer is
+ * NULL; bytes an answer carries beyond what was asked are dropped after its
+ * last part. Results as for NFCFileRefRead. */
+typedef struct NFCReadAnswer {
+    uint32_t left;    /* bytes still to be taken by the caller */
+    uint32_t surplus; /* bytes beyond the count asked, dropped at the end */
+} NFCReadAnswer;
+DEVLINK_API uint32_t NFCFileRefReceiveReadBegin(NetConnection *conn, uint32_t asked, NFCReadAnswer *answer);
+DEVLINK_API uint32_t NFCFileRefReceiveReadPart(NetConnection *conn, NFCReadAnswer *answer, void *buffer,
+                                               uint32_t count);
+
 /* Writes count bytes at the record's position; the position advances by count. */
 DEVLINK_API uint32_t NFCFileRefWrite(NetConnection *conn, NFCFileRef *file, const void *bytes,
                                      uint32_t count);

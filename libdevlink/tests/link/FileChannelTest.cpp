@@ -153,6 +153,76 @@ TEST(FileChannelTest, ReadsAheadSendTheirRequestsBeforeTheAnswersAndTakeThemInOr
     DevlinkFree(file);
 }
 
+// Answers taken in parts: each lands where its parts say, and whatever the
+// caller does not take (bytes beyond the count asked, the payload of an
+// error, parts dropped) is drained, so the next answer is read in step.
+TEST(FileChannelTest, ReadAnswersTakenInPartsKeepTheStreamInStep) {
+    const struct {
+        const char *what;
+        uint32_t asked;
+        std::string answer;
+        uint32_t begins; // the result of beginning the answer
+        uint32_t left;   // the bytes it then carries for the caller
+        std::string taken;
+    } cases[] = {
+        {"whole answer", 8, P::answer(3, 0, "abcdefgh", false), 0, 8, "abcdefgh"},
+        {"more than asked", 6, P::answer(3, 0, "abcdefghij", false), 0, 6, "abcdef"},
+        {"phone error with bytes", 8, P::answer(3, EIO, "junk", false), EIO, 0, ""},
+        {"nothing asked, bytes sent", 0, P::answer(3, 0, "zz", false), 0, 0, ""},
+        {"end of file", 8, P::answer(3, 0, "", false), 0, 0, ""},
+    };
+    for (const auto &c : cases) {
+        ScriptedPeer peer;
+        peer.expect(2 * 36).send(c.answer).send(P::answer(3, 0, "next", false));
+        Connection conn(peer.connect());
+        NFCFileRef *file = makeRef(2, 0);
+        NetConnectionLock(conn.get());
+        ASSERT_EQ(NFCFileRefSendRead(conn.get(), file, 0, c.asked), 0u) << c.what;
+        ASSERT_EQ(NFCFileRefSendRead(conn.get(), file, c.asked, 4), 0u) << c.what;
+        NFCReadAnswer answer;
+        EXPECT_EQ(NFCFileRefReceiveReadBegin(conn.get(), c.asked, &answer), c.begins) << c.what;
+        EXPECT_EQ(answer.left, c.left) << c.what;
+        // In two parts where there is room for two; the first one dropped
+        // when there is no room for more.
+        std::string taken(answer.left, '\0');
+        const uint32_t first = answer.left / 2;
+        EXPECT_EQ(NFCFileRefReceiveReadPart(conn.get(), &answer, taken.data(), first), 0u) << c.what;
+        EXPECT_EQ(NFCFileRefReceiveReadPart(conn.get(), &answer, taken.data() + first, answer.left + 1), 22u)
+            << "more than the answer has left";
+        EXPECT_EQ(NFCFileRefReceiveReadPart(conn.get(), &answer, taken.data() + first, answer.left), 0u) << c.what;
+        EXPECT_EQ(taken, c.taken) << c.what;
+
+        char next[4] = {};
+        uint32_t count = 4;
+        EXPECT_EQ(NFCFileRefReceiveRead(conn.get(), next, &count), 0u) << c.what;
+        EXPECT_EQ(std::string(next, count), "next") << c.what << ": out of step";
+        NetConnectionUnlock(conn.get());
+        EXPECT_EQ(conn->error, 0u) << c.what;
+        DevlinkFree(file);
+    }
+
+    // Dropped parts: the bytes are read and thrown away.
+    ScriptedPeer peer;
+    peer.expect(2 * 36).send(P::answer(3, 0, "0123456789", false)).send(P::answer(3, 0, "next", false));
+    Connection conn(peer.connect());
+    NFCFileRef *file = makeRef(2, 0);
+    NetConnectionLock(conn.get());
+    ASSERT_EQ(NFCFileRefSendRead(conn.get(), file, 0, 10), 0u);
+    ASSERT_EQ(NFCFileRefSendRead(conn.get(), file, 10, 4), 0u);
+    NFCReadAnswer answer;
+    ASSERT_EQ(NFCFileRefReceiveReadBegin(conn.get(), 10, &answer), 0u);
+    char part[3] = {};
+    EXPECT_EQ(NFCFileRefReceiveReadPart(conn.get(), &answer, nullptr, 7), 0u);
+    EXPECT_EQ(NFCFileRefReceiveReadPart(conn.get(), &answer, part, 3), 0u);
+    EXPECT_EQ(std::string(part, 3), "789");
+    char next[4] = {};
+    uint32_t count = 4;
+    EXPECT_EQ(NFCFileRefReceiveRead(conn.get(), next, &count), 0u);
+    EXPECT_EQ(std::string(next, count), "next");
+    NetConnectionUnlock(conn.get());
+    DevlinkFree(file);
+}
+
 TEST(FileChannelTest, AShortReadAnswerFailsTheConnection) {
     ScriptedPeer peer;
     peer.expect(36).send(P::answer(3, 0, "abcd", false, DEVICEWIRE_MAGIC, 6)).hangUp();

@@ -6,6 +6,7 @@
 #include "PhonePaths.h"
 #include "Shell.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -350,29 +351,47 @@ private:
             fd = ::open(phone_.hostPath(p).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return fail(std::string("open failed: ") + strerror(errno));
-        std::string buffer(kSyncDataMax, '\0');
+        // As adbd does, DATA blocks are gathered and each WRTE carries as
+        // many as the connection's payload allows, not one block each.
+        const size_t block = 8 + kSyncDataMax;
+        const size_t gathered = std::max<size_t>(block, stream_.maxPayload() / block * block);
+        std::string out;
+        out.reserve(gathered);
         for (;;) {
-            ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR)
+            const size_t at = out.size();
+            out.resize(at + block);
+            ssize_t n = ::read(fd, out.data() + at + 8, kSyncDataMax);
+            if (n < 0 && errno == EINTR) {
+                out.resize(at);
                 continue;
+            }
             if (n < 0) {
                 ::close(fd);
+                out.resize(at);
+                if (!out.empty() && !stream_.write(out))
+                    return false;
                 return fail(std::string("read failed: ") + strerror(errno));
             }
-            if (n == 0)
+            out.resize(at + 8 + size_t(n));
+            if (n == 0) {
+                out.resize(at);
                 break;
-            std::string out = "DATA";
-            putLe32(out, uint32_t(n));
-            out.append(buffer.data(), size_t(n));
-            if (!stream_.write(out)) {
-                ::close(fd);
-                return false;
+            }
+            std::string head = "DATA";
+            putLe32(head, uint32_t(n));
+            out.replace(at, 8, head);
+            if (out.size() + block > gathered) {
+                if (!stream_.write(out)) {
+                    ::close(fd);
+                    return false;
+                }
+                out.clear();
             }
         }
         ::close(fd);
-        std::string done = "DONE";
-        putLe32(done, 0);
-        return stream_.write(done);
+        out += "DONE";
+        putLe32(out, 0);
+        return stream_.write(out);
     }
 
     Phone& phone_;

@@ -205,6 +205,15 @@ TEST_F(PhoneSimAdbTest, PushAndPullIncludingPermissionErrors)
     EXPECT_EQ(pull.exitCode, 0) << pull.output();
     EXPECT_EQ(readFile(work_ + "/back.bin"), payload);
 
+    // Sizes at the edges of the sync blocks several of which one message carries.
+    for (size_t size : {size_t(0), size_t(64 * 1024), size_t(3 * 64 * 1024), size_t(3 * 64 * 1024 + 1)}) {
+        const std::string part = payload.substr(0, size);
+        writeFile(phone_->hostPath("/sdcard/Pictures/part.bin"), part);
+        auto pulled = adb({"pull", "/sdcard/Pictures/part.bin", work_ + "/part.bin"});
+        EXPECT_EQ(pulled.exitCode, 0) << size << ": " << pulled.output();
+        EXPECT_EQ(readFile(work_ + "/part.bin"), part) << size;
+    }
+
     auto deniedPush = adb({"push", local, "/data/data/com.android.providers.contacts/x.bin"});
     EXPECT_NE(deniedPush.output().find("remote couldn't create file: Permission denied"), std::string::npos)
         << deniedPush.output();
