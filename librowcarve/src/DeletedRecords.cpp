@@ -6,6 +6,7 @@
 #include "TableCarver.h"
 #include "rowcarve/tablecarve.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -115,6 +116,10 @@ size_t missingCount(const CarvedRecord &r) {
     size_t n = r.rowid ? 0 : 1;
     for (const CarvedValue &v : r.values) n += v.kind == CarvedValue::Kind::Missing ? 1 : 0;
     return n;
+}
+
+bool internalTable(const TableDefinition &table) {
+    return table.name.size() >= 7 && strncasecmp(table.name.c_str(), "sqlite_", 7) == 0;
 }
 
 struct TableState {
@@ -250,7 +255,8 @@ private:
 
     // A page that no live table owns (or an older copy of one): carved for
     // its last owner when it had one, otherwise for the table whose records
-    // it holds most of.
+    // cover most of its bytes (a table of few loosely typed columns finds
+    // many small records in any bytes).
     void carveLoosePage(const unsigned char *page, uint32_t number, int64_t base, CarveSource source) {
         if (page == nullptr) return;
         const auto owner = owner_.find(number);
@@ -259,19 +265,24 @@ private:
             return;
         }
         size_t best = tables_.size();
-        size_t bestCount = 0;
+        size_t bestCovered = 0;
         for (size_t i = 0; i < tables_.size(); ++i) {
-            const size_t count = carvePage(i, page, number, base, source, true, /*countOnly=*/true);
-            if (count > bestCount) {
+            // SQLite's own tables (sqlite_sequence, sqlite_stat1) live on a
+            // page or two that are not freed, and their loosely typed
+            // columns fit any bytes.
+            if (internalTable(*tables_[i].table)) continue;
+            const size_t covered = carvePage(i, page, number, base, source, true, /*countOnly=*/true);
+            if (covered > bestCovered) {
                 best = i;
-                bestCount = count;
+                bestCovered = covered;
             }
         }
         if (best < tables_.size()) carvePage(best, page, number, base, source, true);
     }
 
     // Carves one page for one table. allCells: the page is not live, so its
-    // pointed cells are deleted records too. Returns the records found.
+    // pointed cells are deleted records too. Returns the records found, or
+    // with countOnly the bytes their cells cover.
     size_t carvePage(size_t index, const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
                      bool allCells, bool countOnly = false) {
         TableState &state = tables_[index];
@@ -304,7 +315,11 @@ private:
             if (gapStart < gapEnd)
                 add(carver.scan(gapStart, gapEnd, gapEnd == header.contentStart), live ? CarveSource::Unallocated : source);
         }
-        if (countOnly) return cells.size();
+        if (countOnly) {
+            size_t covered = 0;
+            for (const auto &[cell, kind] : cells) covered += static_cast<size_t>(cell.end - cell.start);
+            return covered;
+        }
         size_t reported = 0;
         for (auto &[cell, kind] : cells) reported += report(state, carver, cell, kind, base) ? 1 : 0;
         return reported;

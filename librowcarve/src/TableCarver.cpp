@@ -265,13 +265,41 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) co
     }
     if (q < end) {
         // A freeblock ends where a freed cell ended.
-        std::vector<CellCandidate> rest = scan(q, end, /*freedUpToEnd=*/true);
+        std::vector<CellCandidate> rest = scan(q, end, /*freedUpToEnd=*/true, /*staleFreeblocks=*/false);
         cells.insert(cells.end(), rest.begin(), rest.end());
     }
     return cells;
 }
 
-std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool freedUpToEnd) const {
+namespace {
+
+// Where cells that follow one another from begin without a gap end
+// (begin when none starts there).
+int64_t tiledUpTo(const std::vector<CellCandidate> &cells, int64_t begin) {
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const CellCandidate &c : cells) spans.emplace_back(c.start, c.end);
+    std::sort(spans.begin(), spans.end());
+    int64_t at = begin;
+    for (const auto &[start, stop] : spans) {
+        if (start != at) break;
+        at = stop;
+    }
+    return at;
+}
+
+}  // namespace
+
+// A freeblock header at q, as SQLite writes one: a size that fits the
+// page, and a next block after this one (freeblocks are kept in ascending
+// order). Returns where the block ends, or 0.
+int64_t RegionCarver::staleFreeblockEnd(int64_t q) const {
+    const int64_t next = read16(page_ + q);
+    const int64_t size = read16(page_ + q + 2);
+    if (size < 4 || q + size > usable_) return 0;
+    return next == 0 || (next >= q + size && next + 4 <= usable_) ? q + size : 0;
+}
+
+std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool freedUpToEnd, bool staleFreeblocks) const {
     std::vector<CellCandidate> cells;
     int64_t q = begin;
     int64_t lastEnd = begin;
@@ -279,9 +307,24 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
         if (auto cell = intactAt(q, end)) {
             q = lastEnd = cell->end;
             cells.push_back(std::move(*cell));
-        } else {
-            ++q;
+            continue;
         }
+        // A freeblock header SQLite left behind when it rebuilt or emptied
+        // the page: the freed cells it covered follow it, one after another
+        // up to its end, or up to the region's end when newer cells were
+        // written over the block's tail (bytes that merely look like a
+        // header are rarely tiled so by cells).
+        if (const int64_t blockEnd = staleFreeblocks ? staleFreeblockEnd(q) : 0; blockEnd > 0) {
+            const bool cut = blockEnd > end;
+            std::vector<CellCandidate> run = freedRun(q, std::min(blockEnd, end));
+            const int64_t tiled = tiledUpTo(run, q);
+            if (tiled == std::min(blockEnd, end) || (cut && tiled > q)) {
+                q = lastEnd = tiled;
+                cells.insert(cells.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+                continue;
+            }
+        }
+        ++q;
     }
     // Freed cells whose first bytes were overwritten, one after another up
     // to the region's end: found from the end backwards, each ending where

@@ -55,7 +55,10 @@ public:
     // ending at end. freedUpToEnd: the region ends where a leaf's cells
     // start, so cells freed there (their first bytes overwritten) end at
     // end; otherwise only freed cells with whole headers are looked for.
-    std::vector<CellCandidate> scan(int64_t begin, int64_t end, bool freedUpToEnd = false) const;
+    // staleFreeblocks: freeblock headers left from an earlier state of the
+    // page (it was rebuilt or emptied) are followed to the cells they cover.
+    std::vector<CellCandidate> scan(int64_t begin, int64_t end, bool freedUpToEnd = false,
+                                    bool staleFreeblocks = true) const;
     // The cells a leaf page's cell pointers name.
     std::vector<CellCandidate> pointedCells(const BTreePage &header) const;
 
@@ -73,6 +76,7 @@ private:
     bool plausibleHeader(int64_t headerBytes) const;
     bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
+    int64_t staleFreeblockEnd(int64_t q) const;
 
     const PageView &view_;
     const RecordShape &shape_;
