@@ -34,7 +34,12 @@ std::optional<int64_t> typeOfSize(int64_t size, const ColumnDefinition &column) 
 
 RecordShape::RecordShape(const TableDefinition &t, int fewest)
     : table(&t), columns(static_cast<int>(t.columns.size())), fewestColumns(std::clamp(fewest, 1, columns)),
-      aliasColumn(t.rowidAliasColumn()) {}
+      aliasColumn(t.rowidAliasColumn()) {
+    for (int k = 0; k < columns; ++k) {
+        const Affinity affinity = t.columns[static_cast<size_t>(k)].affinity;
+        if (k != aliasColumn && affinity != Affinity::Blob && affinity != Affinity::Numeric) ++typedColumns;
+    }
+}
 
 bool RecordShape::accepts(int k, int64_t t) const {
     if (t == 10 || t == 11 || t < 0 || t > 2 * kMaxPayload + 13) return false;
@@ -75,6 +80,25 @@ bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell)
     return static_cast<int>(cell.types.size()) >= shape_.fewestColumns;
 }
 
+// Whether the candidate's texts (their bytes on the page, up to localEnd)
+// hold no control character but tab and line ends. People's texts have
+// none; bytes read from the wrong place (record headers, integers, zeroed
+// space) nearly always do. UTF-16 texts are not looked at.
+bool RegionCarver::textsLookWritten(const CellCandidate &cell, int64_t localEnd) const {
+    if (view_.header().textEncoding != 1) return true;
+    int64_t at = cell.payloadAt + cell.headerBytes;
+    for (size_t k = 0; k < cell.types.size() && at < localEnd; ++k) {
+        const int64_t type = cell.types[k];
+        if (type >= 13 && type % 2 == 1) {
+            const int64_t stop = std::min(at + cell.sizes[k], localEnd);
+            for (int64_t i = at; i < stop; ++i)
+                if (page_[i] < 0x20 && (page_[i] < 0x09 || page_[i] > 0x0D)) return false;
+        }
+        at += cell.sizes[k];
+    }
+    return true;
+}
+
 // Completes a candidate whose types, header and payload start are known:
 // its payload size and end, and the checks every record must pass.
 bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
@@ -94,7 +118,7 @@ bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
     const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
     const bool overflows = local.localSize < local.payloadSize;
     cell.end = cell.payloadAt + local.localSize + (overflows ? 4 : 0);
-    if (cell.end > end) return false;
+    if (cell.end > end || !textsLookWritten(cell, cell.payloadAt + local.localSize)) return false;
     if (overflows) {
         const uint32_t first = readBigEndian32(page_ + cell.payloadAt + local.localSize);
         if (first < 2 || first > view_.pageCount()) return false;
@@ -311,14 +335,13 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
         }
         // A freeblock header SQLite left behind when it rebuilt or emptied
         // the page: the freed cells it covered follow it, one after another
-        // up to its end, or up to the region's end when newer cells were
-        // written over the block's tail (bytes that merely look like a
-        // header are rarely tiled so by cells).
+        // up to its end. Bytes that merely look like a header are rarely
+        // tiled so by cells; records of typed columns are evidence enough
+        // when newer cells were written over the block's tail.
         if (const int64_t blockEnd = staleFreeblocks ? staleFreeblockEnd(q) : 0; blockEnd > 0) {
-            const bool cut = blockEnd > end;
             std::vector<CellCandidate> run = freedRun(q, std::min(blockEnd, end));
             const int64_t tiled = tiledUpTo(run, q);
-            if (tiled == std::min(blockEnd, end) || (cut && tiled > q)) {
+            if (tiled == std::min(blockEnd, end) || (tiled > q && shape_.typedColumns >= kTypedEnough)) {
                 q = lastEnd = tiled;
                 cells.insert(cells.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
                 continue;
