@@ -337,11 +337,12 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
         // the page: the freed cells it covered follow it, one after another
         // up to its end. Bytes that merely look like a header are rarely
         // tiled so by cells; records of typed columns are evidence enough
-        // when newer cells were written over the block's tail.
+        // when newer cells were written over the block's tail (or the
+        // block reaches past the region).
         if (const int64_t blockEnd = staleFreeblocks ? staleFreeblockEnd(q) : 0; blockEnd > 0) {
             std::vector<CellCandidate> run = freedRun(q, std::min(blockEnd, end));
             const int64_t tiled = tiledUpTo(run, q);
-            if (tiled == std::min(blockEnd, end) || (tiled > q && shape_.typedColumns >= kTypedEnough)) {
+            if (tiled == blockEnd || (tiled > q && shape_.typedColumns >= kTypedEnough)) {
                 q = lastEnd = tiled;
                 cells.insert(cells.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
                 continue;
@@ -351,9 +352,11 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
     }
     // Freed cells whose first bytes were overwritten, one after another up
     // to the region's end: found from the end backwards, each ending where
-    // the next starts.
+    // the next starts. Records of few typed columns are found so in any
+    // text (a letter reads as a text's serial type): those need a
+    // freeblock header to start from.
     int64_t runEnd = end;
-    while (runEnd - lastEnd > 4) {
+    while (runEnd - lastEnd > 4 && shape_.typedColumns >= kTypedEnough) {
         // Bytes never written (or zeroed) hold no cell: the usual gap of a
         // page nothing was deleted from costs one look.
         if (std::all_of(page_ + lastEnd, page_ + runEnd, [](unsigned char b) { return b == 0; })) break;
