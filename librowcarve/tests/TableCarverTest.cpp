@@ -183,6 +183,105 @@ TEST(TableCarver, WholeFreedPagesAndLongBodiesOnOverflowPages) {
     EXPECT_GT(fromFreelist, 50);
 }
 
+// Call-log-like rows: small, many to a page, each marked by its own date.
+// How they are deleted decides where their bytes go: spread out they
+// become freeblocks; neighbours deleted together merge into one freeblock
+// in which only the first cell's first bytes are overwritten; a long run
+// empties pages, and SQLite rebuilds the pages around it (the old cells,
+// with the freeblock headers they had, stay below the new cell content)
+// or frees them whole. Every deleted row whose stored values are still in
+// the file comes back with every field, once, and nothing else does; no
+// page goes to SQLite's own sqlite_sequence.
+TEST(TableCarver, SmallRowsAfterEveryWayOfDeleting) {
+    struct Case {
+        const char *name;
+        bool (*deleted)(int position);
+    };
+    const Case cases[] = {
+        {"spread out", [](int position) { return position % 5 == 2; }},
+        {"neighbours together", [](int position) { return position % 40 >= 10 && position % 40 < 14; }},
+        {"a long run", [](int position) { return position >= 90 && position < 210; }},
+    };
+    const char *const kNames[] = {"Ann Lee", "Bob Stone", "Li Wei"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        androiddb::TempFolder folder("table-carver");
+        const std::string path = folder.file("calls.db");
+        std::vector<Inserted> rows, deleted;
+        for (int i = 0; i < 300; ++i) {
+            rows.push_back({i + 1,
+                            {Value("+1555" + std::to_string(1000000 + i % 11)), Value(1600000000000LL + i * 61000LL),
+                             Value(static_cast<long long>((i * 37) % 900)), Value(static_cast<long long>(1 + i % 3)),
+                             i % 3 ? Value(kNames[i % 3]) : Value(nullptr), Value("US")}});
+            if (c.deleted(i)) deleted.push_back(rows.back());
+        }
+        {
+            Database db(path);
+            db.exec("CREATE TABLE calls (_id INTEGER PRIMARY KEY AUTOINCREMENT, number TEXT, date INTEGER, "
+                    "duration INTEGER, type INTEGER, name TEXT, countryiso TEXT)");
+            db.begin();
+            for (const Inserted &row : rows) {
+                std::vector<Value> values{Value(static_cast<long long>(row.rowid))};
+                values.insert(values.end(), row.values.begin(), row.values.end());
+                db.insert("calls", "_id, number, date, duration, type, name, countryiso", values);
+            }
+            db.commit();
+            db.exec("DELETE FROM calls WHERE _id IN (" + idList(deleted) + ")");
+        }
+        const std::string file = androiddb::readFile(path);
+        const std::vector<CarvedRecord> records = carve(path, "");
+        size_t intact = 0;
+        for (const Inserted &row : deleted) {
+            std::string date;  // as SQLite stores it: six bytes, big-endian
+            for (int i = 5; i >= 0; --i) date += static_cast<char>((row.values[1].integer >> (8 * i)) & 0xFF);
+            if (file.find(date) == std::string::npos) continue;  // written over when pages were rebuilt
+            ++intact;
+            int found = 0;
+            for (const CarvedRecord &r : records) found += holds(r, row) ? 1 : 0;
+            EXPECT_EQ(found, 1) << "row " << row.rowid;
+        }
+        EXPECT_GT(intact, deleted.size() / 3);
+        for (const CarvedRecord &r : records) {
+            EXPECT_EQ(r.table, "calls");
+            int rows = 0;
+            for (const Inserted &row : deleted) rows += holds(r, row) ? 1 : 0;
+            EXPECT_EQ(rows, 1) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
+        }
+    }
+}
+
+// A table of two loosely typed columns holding long texts of letters: a
+// letter reads as the serial type of a text, so any stretch of text reads
+// as a run of its records. Text left in a rebuilt page's free space must
+// not come back as records; only the deleted rows do.
+TEST(TableCarver, TextsInFreeSpaceAreNotRecordsOfALooselyTypedTable) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("loose.db");
+    std::vector<Inserted> rows, deleted;
+    for (int i = 0; i < 120; ++i) {
+        std::string text = "note " + std::to_string(i) + " ";
+        for (size_t k = 0; text.size() < 300 + static_cast<size_t>(i * 37 % 900); ++k)
+            text += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789 "[(k * 7 + static_cast<size_t>(i) * 13) % 47];
+        rows.push_back({i + 1, {Value(text)}});
+        if (i >= 30 && i < 80) deleted.push_back(rows.back());
+    }
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v)");
+        db.begin();
+        for (const Inserted &row : rows) db.insert("t", "id, v", {Value(static_cast<long long>(row.rowid)), row.values[0]});
+        db.commit();
+        db.exec("DELETE FROM t WHERE id IN (" + idList(deleted) + ")");
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    EXPECT_FALSE(records.empty());
+    for (const CarvedRecord &r : records) {
+        int rows = 0;
+        for (const Inserted &row : deleted) rows += holds(r, row) ? 1 : 0;
+        EXPECT_EQ(rows, 1) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
+    }
+}
+
 TEST(TableCarver, RowsOnlyInTheWal) {
     androiddb::TempFolder folder("table-carver");
     const std::string path = folder.file("wal.db");
