@@ -287,6 +287,14 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) co
         cells.push_back(*best);
         q = best->end;
     }
+    // A run that stops short of the block's end is a chain read through
+    // other bytes (an old text, say) as easily as a run of freed cells,
+    // when records have few typed columns: past the first cell, whose
+    // start the freeblock gives, only cells with their own header whole
+    // are kept.
+    if (q < end && shape_.typedColumns < kTypedEnough && cells.size() > 1)
+        cells.erase(std::remove_if(cells.begin() + 1, cells.end(), [](const CellCandidate &c) { return c.intactBytes == 0; }),
+                    cells.end());
     if (q < end) {
         // A freeblock ends where a freed cell ended.
         std::vector<CellCandidate> rest = scan(q, end, /*freedUpToEnd=*/true, /*staleFreeblocks=*/false);
