@@ -282,6 +282,47 @@ TEST(TableCarver, TextsInFreeSpaceAreNotRecordsOfALooselyTypedTable) {
     }
 }
 
+// A deleted row's overflow pages go to the freelist. The first page freed
+// into an empty freelist becomes its trunk, its first bytes written over
+// with the list of the pages freed after it: a body read through it would
+// be wrong. What the chain no longer holds is unknown; a row whose pages
+// became the trunk's leaves comes back whole.
+TEST(TableCarver, BodiesThroughAFreelistTrunkAreUnknownNotWrong) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("trunk.db");
+    std::vector<Inserted> rows;
+    for (int i = 0; i < 40; ++i) {
+        std::string body = "body " + std::to_string(i) + ":";
+        while (body.size() < (i % 10 == 9 ? 4600u : 100u))
+            body += static_cast<char>('a' + (body.size() * 7 + static_cast<size_t>(i)) % 26);
+        rows.push_back({i + 1, {Value(body), Value(static_cast<long long>(1000 + i))}});
+    }
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, n INTEGER)");
+        db.begin();
+        for (const Inserted &row : rows)
+            db.insert("t", "id, body, n", {Value(static_cast<long long>(row.rowid)), row.values[0], row.values[1]});
+        db.commit();
+        db.exec("DELETE FROM t WHERE id = 30");  // its first overflow page becomes the trunk
+        db.exec("DELETE FROM t WHERE id = 20");  // its pages become the trunk's leaves
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    ASSERT_EQ(records.size(), 2u);
+    bool cut = false, whole = false;
+    for (const CarvedRecord &r : records) {
+        ASSERT_EQ(r.values.size(), 3u);
+        if (r.values[1].kind == CarvedValue::Kind::Missing) {
+            cut = true;
+            continue;
+        }
+        whole = holds(r, rows[19]);
+        EXPECT_TRUE(whole) << r.values[1].bytes.substr(0, 12);
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_TRUE(whole);
+}
+
 TEST(TableCarver, RowsOnlyInTheWal) {
     androiddb::TempFolder folder("table-carver");
     const std::string path = folder.file("wal.db");
