@@ -99,6 +99,18 @@ bool RegionCarver::textsLookWritten(const CellCandidate &cell, int64_t localEnd)
     return true;
 }
 
+// Whether a column declared as text holds a blob. SQLite stores one there
+// only when a program binds it as a blob, which is rare; a record read
+// from the wrong place often shows one. Asked of cells whose first bytes
+// were overwritten, which have nothing else to vouch for them.
+bool RegionCarver::blobInTextColumn(const CellCandidate &cell) const {
+    for (size_t k = 0; k < cell.types.size(); ++k)
+        if (cell.types[k] >= 12 && cell.types[k] % 2 == 0 &&
+            shape_.table->columns[k].affinity == Affinity::Text)
+            return true;
+    return false;
+}
+
 // Completes a candidate whose types, header and payload start are known:
 // its payload size and end, and the checks every record must pass.
 bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
@@ -197,7 +209,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
         if (!finish(cell, end)) continue;
         const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
-        if (sizeBytes > x - 1 || x - sizeBytes > 9) continue;
+        if (sizeBytes > x - 1 || x - sizeBytes > 9 || blobInTextColumn(cell)) continue;
         found.push_back(cell);
     }
     // Payload size and rowid took three bytes: the header length is gone,
@@ -223,7 +235,8 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         int64_t at = q + 4;
         while (true) {
             const int k = static_cast<int>(cell.types.size());
-            if (k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd))
+            if (k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd) &&
+                !blobInTextColumn(cell))
                 found.push_back(cell);
             if (k >= shape_.columns || at >= end) break;
             const Varint t = readVarint(page_ + at, stop);
