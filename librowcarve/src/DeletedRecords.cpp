@@ -180,13 +180,12 @@ private:
         // written over with the list of its leaves: an overflow chain that
         // reaches one ends there.
         const unsigned char *first = view_.page(1);
-        PageSet trunks;
-        for (uint32_t trunk = first ? readBigEndian32(first + 32) : 0; trunk != 0 && trunks.insert(trunk).second;) {
+        for (uint32_t trunk = first ? readBigEndian32(first + 32) : 0; trunk != 0 && trunks_.insert(trunk).second;) {
             const unsigned char *page = view_.page(trunk);
             if (page == nullptr) break;
             trunk = readBigEndian32(page);
         }
-        inUse_.insert(trunks.begin(), trunks.end());
+        inUse_.insert(trunks_.begin(), trunks_.end());
         for (size_t i = 0; i < tables_.size(); ++i) {
             TableState &state = tables_[i];
             const int columns = static_cast<int>(state.table->columns.size());
@@ -312,7 +311,11 @@ private:
         const bool leaf = readBTreePage(page, number, static_cast<uint32_t>(usable), header) && header.type == kTableLeaf;
         if (!leaf) {
             if (!allCells) return 0;
-            add(carver.scan(0, usable), source);
+            // A freelist trunk's first bytes are its list of leaves.
+            int64_t begin = 0;
+            if (trunks_.count(number) && page == view_.page(number))
+                begin = 8 + 4 * std::min<int64_t>(readBigEndian32(page + 4), (usable - 8) / 4);
+            add(carver.scan(begin, usable), source);
         } else {
             const bool live = source == CarveSource::Freeblock;
             if (allCells) add(carver.pointedCells(header), source);
@@ -439,6 +442,7 @@ private:
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table
     PageSet inUse_;  // pages live b-trees, their rows' overflow chains and the freelist's trunks hold
+    PageSet trunks_;  // the freelist's trunk pages
 };
 
 }  // namespace
