@@ -323,6 +323,42 @@ TEST(TableCarver, BodiesThroughAFreelistTrunkAreUnknownNotWrong) {
     EXPECT_TRUE(whole);
 }
 
+// A freelist trunk page begins with the numbers of its leaf pages: small
+// integers among zeros, which read as records of numbers and NULLs. The
+// trunk is carved past that list only.
+TEST(TableCarver, NothingFromAFreelistTrunksListOfLeaves) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("trunk-list.db");
+    std::vector<Inserted> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({i + 1,
+                        {Value(i * 0.5 + 0.25), Value(static_cast<long long>(i * 7919)), Value::blob("b" + std::to_string(i)),
+                         Value(nullptr), Value(i + 0.125)}});
+    {
+        androiddb::Settings settings;
+        settings.pageSize = 512;
+        Database db(path, settings);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, c0 REAL, c1 INTEGER, c2 BLOB, c3 BLOB, c4 REAL)");
+        db.begin();
+        for (const Inserted &row : rows) {
+            std::vector<Value> values{Value(static_cast<long long>(row.rowid))};
+            values.insert(values.end(), row.values.begin(), row.values.end());
+            db.insert("t", "id, c0, c1, c2, c3, c4", values);
+        }
+        db.commit();
+        db.exec("DELETE FROM t WHERE id BETWEEN 20 AND 380");
+        ASSERT_GT(db.scalar("PRAGMA freelist_count"), 20);
+    }
+    const std::string file = androiddb::readFile(path);
+    const auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(file[at]) << 24 | static_cast<unsigned char>(file[at + 1]) << 16 |
+                                     static_cast<unsigned char>(file[at + 2]) << 8 | static_cast<unsigned char>(file[at + 3]));
+    };
+    const int64_t trunk = (int64_t{word(32)} - 1) * 512;
+    const int64_t listEnd = trunk + 8 + 4 * int64_t{word(static_cast<size_t>(trunk) + 4)};
+    for (const CarvedRecord &r : carve(path)) EXPECT_FALSE(r.offset >= trunk && r.offset < listEnd) << r.offset;
+}
+
 TEST(TableCarver, RowsOnlyInTheWal) {
     androiddb::TempFolder folder("table-carver");
     const std::string path = folder.file("wal.db");
