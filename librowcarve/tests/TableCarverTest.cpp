@@ -5,6 +5,8 @@
 
 #include "androiddb/Database.h"
 #include "androiddb/Files.h"
+#include "androiddb/Layouts.h"
+#include "androiddb/Scenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +359,41 @@ TEST(TableCarver, NothingFromAFreelistTrunksListOfLeaves) {
     const int64_t trunk = (int64_t{word(32)} - 1) * 512;
     const int64_t listEnd = trunk + 8 + 4 * int64_t{word(static_cast<size_t>(trunk) + 4)};
     for (const CarvedRecord &r : carve(path)) EXPECT_FALSE(r.offset >= trunk && r.offset < listEnd) << r.offset;
+}
+
+// Call rows written and deleted after the last checkpoint, in Android 6.0's
+// calls table: old copies of their pages in the "-wal" hold them, and bytes
+// that read as call records with texts full of control characters (parts
+// of record headers and integers). Every deleted row comes back whole,
+// nothing else does.
+TEST(TableCarver, CallRowsOnlyInTheWalAndNothingElse) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("contacts2.db");
+    androiddb::Scenario scenario;
+    scenario.layout = &androiddb::calls::calls60();
+    scenario.makeRow = androiddb::rows::calls();
+    scenario.deletion = androiddb::Deletion::WalOnly;
+    const androiddb::AnswerKey key = androiddb::writeScenario(path, scenario);
+    // The key row's values in column order, the row id first (its column
+    // holds it), as a record holds them.
+    const auto holdsKeyRow = [](const CarvedRecord &r, const androiddb::KeyRow &row) {
+        if (r.values.size() != row.values.size() || (r.rowid && *r.rowid != row.rowid)) return false;
+        for (size_t k = 0; k < row.values.size(); ++k)
+            if (!(k == 0 && r.values[k].kind == CarvedValue::Kind::Missing) && !sameValue(row.values[k].second, r.values[k]))
+                return false;
+        return true;
+    };
+    const std::vector<CarvedRecord> records = carve(path, "calls");
+    for (const androiddb::KeyRow &row : key.deleted) {
+        int found = 0;
+        for (const CarvedRecord &r : records) found += holdsKeyRow(r, row) ? 1 : 0;
+        EXPECT_EQ(found, 1) << "row " << row.rowid;
+    }
+    for (const CarvedRecord &r : records) {
+        int rows = 0;
+        for (const androiddb::KeyRow &row : key.deleted) rows += holdsKeyRow(r, row) ? 1 : 0;
+        EXPECT_EQ(rows, 1) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
+    }
 }
 
 TEST(TableCarver, RowsOnlyInTheWal) {
