@@ -6,6 +6,7 @@
 #include "TableCarver.h"
 #include "rowcarve/tablecarve.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -117,6 +118,10 @@ size_t missingCount(const CarvedRecord &r) {
     return n;
 }
 
+bool internalTable(const TableDefinition &table) {
+    return table.name.size() >= 7 && strncasecmp(table.name.c_str(), "sqlite_", 7) == 0;
+}
+
 struct TableState {
     const TableDefinition *table;
     std::optional<RecordShape> shape;
@@ -130,7 +135,7 @@ std::string rowKey(int64_t rowid, const std::string &values) {
 class DatabaseCarve {
 public:
     DatabaseCarve(const CarveInput &input, const DatabaseHeader &header, const WalFrames &wal)
-        : input_(input), wal_(wal), view_(input.file, input.fileLength, header, wal) {}
+        : input_(input), wal_(wal), view_(input.file, input.fileLength, header, wal), fileView_(view_.withoutWal()) {}
 
     bool run(const std::string &wanted, std::vector<CarvedRecord> &records, std::string &error) {
         schema_ = readSchemaFrom(view_);
@@ -156,8 +161,8 @@ public:
     }
 
 private:
-    // Which pages live b-trees and their rows' overflow chains hold, which
-    // table owns each live leaf, and
+    // Which pages live b-trees, their rows' overflow chains and the
+    // freelist's trunks hold, which table owns each live leaf, and
     // how many columns the oldest and newest live rows have.
     void readLiveTrees() {
         std::vector<uint32_t> roots{1};
@@ -171,6 +176,16 @@ private:
         for (const TableDefinition &t : schema_.tables)
             if (!t.withoutRowid)
                 for (uint32_t leaf : tableLeaves(view_, t.rootPage)) collectOverflowPages(view_, leaf, inUse_);
+        // A freed page that became a freelist trunk had its first bytes
+        // written over with the list of its leaves: an overflow chain that
+        // reaches one ends there.
+        const unsigned char *first = view_.page(1);
+        for (uint32_t trunk = first ? readBigEndian32(first + 32) : 0; trunk != 0 && trunks_.insert(trunk).second;) {
+            const unsigned char *page = view_.page(trunk);
+            if (page == nullptr) break;
+            trunk = readBigEndian32(page);
+        }
+        inUse_.insert(trunks_.begin(), trunks_.end());
         for (size_t i = 0; i < tables_.size(); ++i) {
             TableState &state = tables_[i];
             const int columns = static_cast<int>(state.table->columns.size());
@@ -237,9 +252,11 @@ private:
             if (current != wal_.committed.end() && current->second == i) continue;
             carveLoosePage(frame.bytes, frame.page, frame.offset, CarveSource::Wal);
         }
+        // The file's own copies are older than every frame: their records'
+        // overflow pages are read as the file has them too.
         for (const auto &[number, index] : wal_.committed) {
             if (const unsigned char *page = view_.filePage(number))
-                carveLoosePage(page, number, int64_t{number - 1} * view_.header().pageSize, CarveSource::Wal);
+                carveLoosePage(page, number, int64_t{number - 1} * view_.header().pageSize, CarveSource::Wal, &fileView_);
         }
     }
 
@@ -250,32 +267,41 @@ private:
 
     // A page that no live table owns (or an older copy of one): carved for
     // its last owner when it had one, otherwise for the table whose records
-    // it holds most of.
-    void carveLoosePage(const unsigned char *page, uint32_t number, int64_t base, CarveSource source) {
+    // cover most of its bytes (a table of few loosely typed columns finds
+    // many small records in any bytes). asOf (null: the current view) is the
+    // database as it was when the copy was written.
+    void carveLoosePage(const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
+                        const PageView *asOf = nullptr) {
         if (page == nullptr) return;
         const auto owner = owner_.find(number);
         if (owner != owner_.end()) {
-            carvePage(owner->second, page, number, base, source, true);
+            carvePage(owner->second, page, number, base, source, true, false, asOf);
             return;
         }
         size_t best = tables_.size();
-        size_t bestCount = 0;
+        size_t bestCovered = 0;
         for (size_t i = 0; i < tables_.size(); ++i) {
-            const size_t count = carvePage(i, page, number, base, source, true, /*countOnly=*/true);
-            if (count > bestCount) {
+            // SQLite's own tables (sqlite_sequence, sqlite_stat1) live on a
+            // page or two that are not freed, and their loosely typed
+            // columns fit any bytes.
+            if (internalTable(*tables_[i].table)) continue;
+            const size_t covered = carvePage(i, page, number, base, source, true, /*countOnly=*/true);
+            if (covered > bestCovered) {
                 best = i;
-                bestCount = count;
+                bestCovered = covered;
             }
         }
-        if (best < tables_.size()) carvePage(best, page, number, base, source, true);
+        if (best < tables_.size()) carvePage(best, page, number, base, source, true, false, asOf);
     }
 
     // Carves one page for one table. allCells: the page is not live, so its
-    // pointed cells are deleted records too. Returns the records found.
+    // pointed cells are deleted records too. Returns the records found, or
+    // with countOnly the bytes their cells cover. Overflow pages are read
+    // through asOf (null: the current view).
     size_t carvePage(size_t index, const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
-                     bool allCells, bool countOnly = false) {
+                     bool allCells, bool countOnly = false, const PageView *asOf = nullptr) {
         TableState &state = tables_[index];
-        const RegionCarver carver(view_, *state.shape, page, &inUse_);
+        const RegionCarver carver(asOf ? *asOf : view_, *state.shape, page, &inUse_);
         const int64_t usable = view_.header().usableSize;
         BTreePage header;
         std::vector<std::pair<CellCandidate, CarveSource>> cells;
@@ -285,7 +311,11 @@ private:
         const bool leaf = readBTreePage(page, number, static_cast<uint32_t>(usable), header) && header.type == kTableLeaf;
         if (!leaf) {
             if (!allCells) return 0;
-            add(carver.scan(0, usable), source);
+            // A freelist trunk's first bytes are its list of leaves.
+            int64_t begin = 0;
+            if (trunks_.count(number) && page == view_.page(number))
+                begin = 8 + 4 * std::min<int64_t>(readBigEndian32(page + 4), (usable - 8) / 4);
+            add(carver.scan(begin, usable), source);
         } else {
             const bool live = source == CarveSource::Freeblock;
             if (allCells) add(carver.pointedCells(header), source);
@@ -304,7 +334,11 @@ private:
             if (gapStart < gapEnd)
                 add(carver.scan(gapStart, gapEnd, gapEnd == header.contentStart), live ? CarveSource::Unallocated : source);
         }
-        if (countOnly) return cells.size();
+        if (countOnly) {
+            size_t covered = 0;
+            for (const auto &[cell, kind] : cells) covered += static_cast<size_t>(cell.end - cell.start);
+            return covered;
+        }
         size_t reported = 0;
         for (auto &[cell, kind] : cells) reported += report(state, carver, cell, kind, base) ? 1 : 0;
         return reported;
@@ -403,10 +437,12 @@ private:
     const CarveInput &input_;
     const WalFrames &wal_;
     PageView view_;
+    PageView fileView_;  // the file without its "-wal"
     Schema schema_;
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table
-    PageSet inUse_;                     // pages live b-trees and their rows' overflow chains hold
+    PageSet inUse_;  // pages live b-trees, their rows' overflow chains and the freelist's trunks hold
+    PageSet trunks_;  // the freelist's trunk pages
 };
 
 }  // namespace

@@ -168,6 +168,11 @@ PageView::PageView(const unsigned char *file, size_t fileLength, const DatabaseH
         for (const auto &[page, index] : wal_.committed) pageCount_ = std::max(pageCount_, page);
 }
 
+PageView PageView::withoutWal() const {
+    static const WalFrames none;
+    return PageView(file_, fileLength_, header_, none);
+}
+
 const unsigned char *PageView::filePage(uint32_t number) const {
     if (number == 0) return nullptr;
     const uint64_t start = uint64_t{number - 1} * header_.pageSize;

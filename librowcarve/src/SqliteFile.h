@@ -86,6 +86,8 @@ public:
     // The file's own copy of a page, even when the "-wal" holds a newer one.
     const unsigned char *filePage(uint32_t number) const;
     bool inWal(uint32_t number) const { return wal_.committed.count(number) != 0; }
+    // The database as the file alone has it, before the "-wal".
+    PageView withoutWal() const;
 
 private:
     const unsigned char *file_;

@@ -34,7 +34,12 @@ std::optional<int64_t> typeOfSize(int64_t size, const ColumnDefinition &column) 
 
 RecordShape::RecordShape(const TableDefinition &t, int fewest)
     : table(&t), columns(static_cast<int>(t.columns.size())), fewestColumns(std::clamp(fewest, 1, columns)),
-      aliasColumn(t.rowidAliasColumn()) {}
+      aliasColumn(t.rowidAliasColumn()) {
+    for (int k = 0; k < columns; ++k) {
+        const Affinity affinity = t.columns[static_cast<size_t>(k)].affinity;
+        if (k != aliasColumn && affinity != Affinity::Blob && affinity != Affinity::Numeric) ++typedColumns;
+    }
+}
 
 bool RecordShape::accepts(int k, int64_t t) const {
     if (t == 10 || t == 11 || t < 0 || t > 2 * kMaxPayload + 13) return false;
@@ -75,6 +80,37 @@ bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell)
     return static_cast<int>(cell.types.size()) >= shape_.fewestColumns;
 }
 
+// Whether the candidate's texts (their bytes on the page, up to localEnd)
+// hold no control character but tab and line ends. People's texts have
+// none; bytes read from the wrong place (record headers, integers, zeroed
+// space) nearly always do. UTF-16 texts are not looked at.
+bool RegionCarver::textsLookWritten(const CellCandidate &cell, int64_t localEnd) const {
+    if (view_.header().textEncoding != 1) return true;
+    int64_t at = cell.payloadAt + cell.headerBytes;
+    for (size_t k = 0; k < cell.types.size() && at < localEnd; ++k) {
+        const int64_t type = cell.types[k];
+        if (type >= 13 && type % 2 == 1) {
+            const int64_t stop = std::min(at + cell.sizes[k], localEnd);
+            for (int64_t i = at; i < stop; ++i)
+                if (page_[i] < 0x20 && (page_[i] < 0x09 || page_[i] > 0x0D)) return false;
+        }
+        at += cell.sizes[k];
+    }
+    return true;
+}
+
+// Whether a column declared as text holds a blob. SQLite stores one there
+// only when a program binds it as a blob, which is rare; a record read
+// from the wrong place often shows one. Asked of cells whose first bytes
+// were overwritten, which have nothing else to vouch for them.
+bool RegionCarver::blobInTextColumn(const CellCandidate &cell) const {
+    for (size_t k = 0; k < cell.types.size(); ++k)
+        if (cell.types[k] >= 12 && cell.types[k] % 2 == 0 &&
+            shape_.table->columns[k].affinity == Affinity::Text)
+            return true;
+    return false;
+}
+
 // Completes a candidate whose types, header and payload start are known:
 // its payload size and end, and the checks every record must pass.
 bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
@@ -94,7 +130,7 @@ bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
     const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
     const bool overflows = local.localSize < local.payloadSize;
     cell.end = cell.payloadAt + local.localSize + (overflows ? 4 : 0);
-    if (cell.end > end) return false;
+    if (cell.end > end || !textsLookWritten(cell, cell.payloadAt + local.localSize)) return false;
     if (overflows) {
         const uint32_t first = readBigEndian32(page_ + cell.payloadAt + local.localSize);
         if (first < 2 || first > view_.pageCount()) return false;
@@ -173,7 +209,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
         if (!finish(cell, end)) continue;
         const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
-        if (sizeBytes > x - 1 || x - sizeBytes > 9) continue;
+        if (sizeBytes > x - 1 || x - sizeBytes > 9 || blobInTextColumn(cell)) continue;
         found.push_back(cell);
     }
     // Payload size and rowid took three bytes: the header length is gone,
@@ -199,7 +235,8 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         int64_t at = q + 4;
         while (true) {
             const int k = static_cast<int>(cell.types.size());
-            if (k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd))
+            if (k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd) &&
+                !blobInTextColumn(cell))
                 found.push_back(cell);
             if (k >= shape_.columns || at >= end) break;
             const Varint t = readVarint(page_ + at, stop);
@@ -263,15 +300,51 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) co
         cells.push_back(*best);
         q = best->end;
     }
+    // A run that stops short of the block's end is a chain read through
+    // other bytes (an old text, say) as easily as a run of freed cells,
+    // when records have few typed columns: past the first cell, whose
+    // start the freeblock gives, only cells with their own header whole
+    // are kept.
+    if (q < end && shape_.typedColumns < kTypedEnough && cells.size() > 1)
+        cells.erase(std::remove_if(cells.begin() + 1, cells.end(), [](const CellCandidate &c) { return c.intactBytes == 0; }),
+                    cells.end());
     if (q < end) {
         // A freeblock ends where a freed cell ended.
-        std::vector<CellCandidate> rest = scan(q, end, /*freedUpToEnd=*/true);
+        std::vector<CellCandidate> rest = scan(q, end, /*freedUpToEnd=*/true, /*staleFreeblocks=*/false);
         cells.insert(cells.end(), rest.begin(), rest.end());
     }
     return cells;
 }
 
-std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool freedUpToEnd) const {
+namespace {
+
+// Where cells that follow one another from begin without a gap end
+// (begin when none starts there).
+int64_t tiledUpTo(const std::vector<CellCandidate> &cells, int64_t begin) {
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const CellCandidate &c : cells) spans.emplace_back(c.start, c.end);
+    std::sort(spans.begin(), spans.end());
+    int64_t at = begin;
+    for (const auto &[start, stop] : spans) {
+        if (start != at) break;
+        at = stop;
+    }
+    return at;
+}
+
+}  // namespace
+
+// A freeblock header at q, as SQLite writes one: a size that fits the
+// page, and a next block after this one (freeblocks are kept in ascending
+// order). Returns where the block ends, or 0.
+int64_t RegionCarver::staleFreeblockEnd(int64_t q) const {
+    const int64_t next = read16(page_ + q);
+    const int64_t size = read16(page_ + q + 2);
+    if (size < 4 || q + size > usable_) return 0;
+    return next == 0 || (next >= q + size && next + 4 <= usable_) ? q + size : 0;
+}
+
+std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool freedUpToEnd, bool staleFreeblocks) const {
     std::vector<CellCandidate> cells;
     int64_t q = begin;
     int64_t lastEnd = begin;
@@ -279,15 +352,32 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
         if (auto cell = intactAt(q, end)) {
             q = lastEnd = cell->end;
             cells.push_back(std::move(*cell));
-        } else {
-            ++q;
+            continue;
         }
+        // A freeblock header SQLite left behind when it rebuilt or emptied
+        // the page: the freed cells it covered follow it, one after another
+        // up to its end. Bytes that merely look like a header are rarely
+        // tiled so by cells; records of typed columns are evidence enough
+        // when newer cells were written over the block's tail (or the
+        // block reaches past the region).
+        if (const int64_t blockEnd = staleFreeblocks ? staleFreeblockEnd(q) : 0; blockEnd > 0) {
+            std::vector<CellCandidate> run = freedRun(q, std::min(blockEnd, end));
+            const int64_t tiled = tiledUpTo(run, q);
+            if (tiled == blockEnd || (tiled > q && shape_.typedColumns >= kTypedEnough)) {
+                q = lastEnd = tiled;
+                cells.insert(cells.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+                continue;
+            }
+        }
+        ++q;
     }
     // Freed cells whose first bytes were overwritten, one after another up
     // to the region's end: found from the end backwards, each ending where
-    // the next starts.
+    // the next starts. Records of few typed columns are found so in any
+    // text (a letter reads as a text's serial type): those need a
+    // freeblock header to start from.
     int64_t runEnd = end;
-    while (runEnd - lastEnd > 4) {
+    while (runEnd - lastEnd > 4 && shape_.typedColumns >= kTypedEnough) {
         // Bytes never written (or zeroed) hold no cell: the usual gap of a
         // page nothing was deleted from costs one look.
         if (std::all_of(page_ + lastEnd, page_ + runEnd, [](unsigned char b) { return b == 0; })) break;

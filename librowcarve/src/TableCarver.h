@@ -19,9 +19,17 @@ struct RecordShape {
     int columns;
     int fewestColumns;
     int aliasColumn;
+    // Columns whose declared type rules out most serial types (the rowid
+    // alias aside): how much a record's header alone says it is one of
+    // this table's.
+    int typedColumns = 0;
     // Whether column k may hold a value of serial type t.
     bool accepts(int k, int64_t t) const;
 };
+
+// Records with at least this many typed columns are told from other bytes
+// by their header alone.
+constexpr int kTypedEnough = 3;
 
 // One cell found in a page region.
 struct CellCandidate {
@@ -55,7 +63,10 @@ public:
     // ending at end. freedUpToEnd: the region ends where a leaf's cells
     // start, so cells freed there (their first bytes overwritten) end at
     // end; otherwise only freed cells with whole headers are looked for.
-    std::vector<CellCandidate> scan(int64_t begin, int64_t end, bool freedUpToEnd = false) const;
+    // staleFreeblocks: freeblock headers left from an earlier state of the
+    // page (it was rebuilt or emptied) are followed to the cells they cover.
+    std::vector<CellCandidate> scan(int64_t begin, int64_t end, bool freedUpToEnd = false,
+                                    bool staleFreeblocks = true) const;
     // The cells a leaf page's cell pointers name.
     std::vector<CellCandidate> pointedCells(const BTreePage &header) const;
 
@@ -70,9 +81,12 @@ private:
     // places where nothing says a cell starts at q.
     std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false) const;
     bool finish(CellCandidate &cell, int64_t end) const;
+    bool textsLookWritten(const CellCandidate &cell, int64_t localEnd) const;
+    bool blobInTextColumn(const CellCandidate &cell) const;
     bool plausibleHeader(int64_t headerBytes) const;
     bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
+    int64_t staleFreeblockEnd(int64_t q) const;
 
     const PageView &view_;
     const RecordShape &shape_;

@@ -5,6 +5,8 @@
 
 #include "androiddb/Database.h"
 #include "androiddb/Files.h"
+#include "androiddb/Layouts.h"
+#include "androiddb/Scenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,217 @@ TEST(TableCarver, WholeFreedPagesAndLongBodiesOnOverflowPages) {
     int fromFreelist = 0;
     for (const CarvedRecord &r : records) fromFreelist += r.source == CarveSource::Freelist ? 1 : 0;
     EXPECT_GT(fromFreelist, 50);
+}
+
+// Call-log-like rows: small, many to a page, each marked by its own date.
+// How they are deleted decides where their bytes go: spread out they
+// become freeblocks; neighbours deleted together merge into one freeblock
+// in which only the first cell's first bytes are overwritten; a long run
+// empties pages, and SQLite rebuilds the pages around it (the old cells,
+// with the freeblock headers they had, stay below the new cell content)
+// or frees them whole. Every deleted row whose stored values are still in
+// the file comes back with every field, once, and nothing else does; no
+// page goes to SQLite's own sqlite_sequence.
+TEST(TableCarver, SmallRowsAfterEveryWayOfDeleting) {
+    struct Case {
+        const char *name;
+        bool (*deleted)(int position);
+    };
+    const Case cases[] = {
+        {"spread out", [](int position) { return position % 5 == 2; }},
+        {"neighbours together", [](int position) { return position % 40 >= 10 && position % 40 < 14; }},
+        {"a long run", [](int position) { return position >= 90 && position < 210; }},
+    };
+    const char *const kNames[] = {"Ann Lee", "Bob Stone", "Li Wei"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        androiddb::TempFolder folder("table-carver");
+        const std::string path = folder.file("calls.db");
+        std::vector<Inserted> rows, deleted;
+        for (int i = 0; i < 300; ++i) {
+            rows.push_back({i + 1,
+                            {Value("+1555" + std::to_string(1000000 + i % 11)), Value(1600000000000LL + i * 61000LL),
+                             Value(static_cast<long long>((i * 37) % 900)), Value(static_cast<long long>(1 + i % 3)),
+                             i % 3 ? Value(kNames[i % 3]) : Value(nullptr), Value("US")}});
+            if (c.deleted(i)) deleted.push_back(rows.back());
+        }
+        {
+            Database db(path);
+            db.exec("CREATE TABLE calls (_id INTEGER PRIMARY KEY AUTOINCREMENT, number TEXT, date INTEGER, "
+                    "duration INTEGER, type INTEGER, name TEXT, countryiso TEXT)");
+            db.begin();
+            for (const Inserted &row : rows) {
+                std::vector<Value> values{Value(static_cast<long long>(row.rowid))};
+                values.insert(values.end(), row.values.begin(), row.values.end());
+                db.insert("calls", "_id, number, date, duration, type, name, countryiso", values);
+            }
+            db.commit();
+            db.exec("DELETE FROM calls WHERE _id IN (" + idList(deleted) + ")");
+        }
+        const std::string file = androiddb::readFile(path);
+        const std::vector<CarvedRecord> records = carve(path, "");
+        size_t intact = 0;
+        for (const Inserted &row : deleted) {
+            std::string date;  // as SQLite stores it: six bytes, big-endian
+            for (int i = 5; i >= 0; --i) date += static_cast<char>((row.values[1].integer >> (8 * i)) & 0xFF);
+            if (file.find(date) == std::string::npos) continue;  // written over when pages were rebuilt
+            ++intact;
+            int found = 0;
+            for (const CarvedRecord &r : records) found += holds(r, row) ? 1 : 0;
+            EXPECT_EQ(found, 1) << "row " << row.rowid;
+        }
+        EXPECT_GT(intact, deleted.size() / 3);
+        for (const CarvedRecord &r : records) {
+            EXPECT_EQ(r.table, "calls");
+            int rows = 0;
+            for (const Inserted &row : deleted) rows += holds(r, row) ? 1 : 0;
+            EXPECT_EQ(rows, 1) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
+        }
+    }
+}
+
+// A table of two loosely typed columns holding long texts of letters: a
+// letter reads as the serial type of a text, so any stretch of text reads
+// as a run of its records. Text left in a rebuilt page's free space must
+// not come back as records; only the deleted rows do.
+TEST(TableCarver, TextsInFreeSpaceAreNotRecordsOfALooselyTypedTable) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("loose.db");
+    std::vector<Inserted> rows, deleted;
+    for (int i = 0; i < 120; ++i) {
+        std::string text = "note " + std::to_string(i) + " ";
+        for (size_t k = 0; text.size() < 300 + static_cast<size_t>(i * 37 % 900); ++k)
+            text += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789 "[(k * 7 + static_cast<size_t>(i) * 13) % 47];
+        rows.push_back({i + 1, {Value(text)}});
+        if (i >= 30 && i < 80) deleted.push_back(rows.back());
+    }
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v)");
+        db.begin();
+        for (const Inserted &row : rows) db.insert("t", "id, v", {Value(static_cast<long long>(row.rowid)), row.values[0]});
+        db.commit();
+        db.exec("DELETE FROM t WHERE id IN (" + idList(deleted) + ")");
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    EXPECT_FALSE(records.empty());
+    for (const CarvedRecord &r : records) {
+        int rows = 0;
+        for (const Inserted &row : deleted) rows += holds(r, row) ? 1 : 0;
+        EXPECT_EQ(rows, 1) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
+    }
+}
+
+// A deleted row's overflow pages go to the freelist. The first page freed
+// into an empty freelist becomes its trunk, its first bytes written over
+// with the list of the pages freed after it: a body read through it would
+// be wrong. What the chain no longer holds is unknown; a row whose pages
+// became the trunk's leaves comes back whole.
+TEST(TableCarver, BodiesThroughAFreelistTrunkAreUnknownNotWrong) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("trunk.db");
+    std::vector<Inserted> rows;
+    for (int i = 0; i < 40; ++i) {
+        std::string body = "body " + std::to_string(i) + ":";
+        while (body.size() < (i % 10 == 9 ? 4600u : 100u))
+            body += static_cast<char>('a' + (body.size() * 7 + static_cast<size_t>(i)) % 26);
+        rows.push_back({i + 1, {Value(body), Value(static_cast<long long>(1000 + i))}});
+    }
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, n INTEGER)");
+        db.begin();
+        for (const Inserted &row : rows)
+            db.insert("t", "id, body, n", {Value(static_cast<long long>(row.rowid)), row.values[0], row.values[1]});
+        db.commit();
+        db.exec("DELETE FROM t WHERE id = 30");  // its first overflow page becomes the trunk
+        db.exec("DELETE FROM t WHERE id = 20");  // its pages become the trunk's leaves
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    ASSERT_EQ(records.size(), 2u);
+    bool cut = false, whole = false;
+    for (const CarvedRecord &r : records) {
+        ASSERT_EQ(r.values.size(), 3u);
+        if (r.values[1].kind == CarvedValue::Kind::Missing) {
+            cut = true;
+            continue;
+        }
+        whole = holds(r, rows[19]);
+        EXPECT_TRUE(whole) << r.values[1].bytes.substr(0, 12);
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_TRUE(whole);
+}
+
+// A freelist trunk page begins with the numbers of its leaf pages: small
+// integers among zeros, which read as records of numbers and NULLs. The
+// trunk is carved past that list only.
+TEST(TableCarver, NothingFromAFreelistTrunksListOfLeaves) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("trunk-list.db");
+    std::vector<Inserted> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({i + 1,
+                        {Value(i * 0.5 + 0.25), Value(static_cast<long long>(i * 7919)), Value::blob("b" + std::to_string(i)),
+                         Value(nullptr), Value(i + 0.125)}});
+    {
+        androiddb::Settings settings;
+        settings.pageSize = 512;
+        Database db(path, settings);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, c0 REAL, c1 INTEGER, c2 BLOB, c3 BLOB, c4 REAL)");
+        db.begin();
+        for (const Inserted &row : rows) {
+            std::vector<Value> values{Value(static_cast<long long>(row.rowid))};
+            values.insert(values.end(), row.values.begin(), row.values.end());
+            db.insert("t", "id, c0, c1, c2, c3, c4", values);
+        }
+        db.commit();
+        db.exec("DELETE FROM t WHERE id BETWEEN 20 AND 380");
+        ASSERT_GT(db.scalar("PRAGMA freelist_count"), 20);
+    }
+    const std::string file = androiddb::readFile(path);
+    const auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(file[at]) << 24 | static_cast<unsigned char>(file[at + 1]) << 16 |
+                                     static_cast<unsigned char>(file[at + 2]) << 8 | static_cast<unsigned char>(file[at + 3]));
+    };
+    const int64_t trunk = (int64_t{word(32)} - 1) * 512;
+    const int64_t listEnd = trunk + 8 + 4 * int64_t{word(static_cast<size_t>(trunk) + 4)};
+    for (const CarvedRecord &r : carve(path)) EXPECT_FALSE(r.offset >= trunk && r.offset < listEnd) << r.offset;
+}
+
+// Call rows written and deleted after the last checkpoint, in Android 6.0's
+// calls table: old copies of their pages in the "-wal" hold them, and bytes
+// that read as call records with texts full of control characters (parts
+// of record headers and integers). Every deleted row comes back whole,
+// nothing else does.
+TEST(TableCarver, CallRowsOnlyInTheWalAndNothingElse) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("contacts2.db");
+    androiddb::Scenario scenario;
+    scenario.layout = &androiddb::calls::calls60();
+    scenario.makeRow = androiddb::rows::calls();
+    scenario.deletion = androiddb::Deletion::WalOnly;
+    const androiddb::AnswerKey key = androiddb::writeScenario(path, scenario);
+    // The key row's values in column order, the row id first (its column
+    // holds it), as a record holds them.
+    const auto holdsKeyRow = [](const CarvedRecord &r, const androiddb::KeyRow &row) {
+        if (r.values.size() != row.values.size() || (r.rowid && *r.rowid != row.rowid)) return false;
+        for (size_t k = 0; k < row.values.size(); ++k)
+            if (!(k == 0 && r.values[k].kind == CarvedValue::Kind::Missing) && !sameValue(row.values[k].second, r.values[k]))
+                return false;
+        return true;
+    };
+    const std::vector<CarvedRecord> records = carve(path, "calls");
+    for (const androiddb::KeyRow &row : key.deleted) {
+        int found = 0;
+        for (const CarvedRecord &r : records) found += holdsKeyRow(r, row) ? 1 : 0;
+        EXPECT_EQ(found, 1) << "row " << row.rowid;
+    }
+    for (const CarvedRecord &r : records) {
+        int rows = 0;
+        for (const androiddb::KeyRow &row : key.deleted) rows += holdsKeyRow(r, row) ? 1 : 0;
+        EXPECT_EQ(rows, 1) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
+    }
 }
 
 TEST(TableCarver, RowsOnlyInTheWal) {

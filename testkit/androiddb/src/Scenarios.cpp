@@ -1,6 +1,8 @@
 #include "androiddb/Scenarios.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -51,9 +53,65 @@ bool deletedAt(Deletion deletion, int position, int rows) {
 
 bool longTextAt(Deletion deletion, int index) { return deletion == Deletion::Overflow && index % 2 == 0; }
 
-// Whether the row's texts and blobs are still somewhere in bytes: each one's
-// first and last 64 bytes (a long one is split across overflow pages).
-bool bytesRemain(const KeyRow &row, const std::string &bytes) {
+// The bytes a value takes in a record's body as SQLite stores it: none for
+// NULL and for the integers 0 and 1 (serial types 8 and 9), the shortest
+// big-endian form for other integers. (No layout's rows hold reals.)
+std::string storedBytes(const Value &value) {
+    switch (value.kind) {
+    case Value::Kind::Null: return {};
+    case Value::Kind::Integer: {
+        const std::int64_t v = value.integer;
+        if (v == 0 || v == 1) return {};
+        int size = 8;
+        for (int candidate : {1, 2, 3, 4, 6}) {
+            const std::int64_t limit = std::int64_t{1} << (8 * candidate - 1);
+            if (v >= -limit && v < limit) {
+                size = candidate;
+                break;
+            }
+        }
+        std::string bytes;
+        for (int i = size - 1; i >= 0; --i) bytes += static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF);
+        return bytes;
+    }
+    case Value::Kind::Real: {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value.real, sizeof bits);
+        std::string bytes;
+        for (int i = 7; i >= 0; --i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+        return bytes;
+    }
+    case Value::Kind::Text:
+    case Value::Kind::Blob: return value.bytes;
+    }
+    return {};
+}
+
+// The column SQLite keeps the row id in (its record holds NULL there), or -1.
+int rowidAliasColumn(const Layout &layout) {
+    for (size_t k = 0; k < layout.columns().size(); ++k) {
+        std::string declaration = layout.columns()[k].declaration;
+        std::transform(declaration.begin(), declaration.end(), declaration.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (declaration.rfind("INTEGER PRIMARY KEY", 0) == 0) return static_cast<int>(k);
+    }
+    return -1;
+}
+
+// Whether the row's stored values are still somewhere in bytes. A record
+// that fits on its page lies there in one piece: the values its record
+// holds (storedColumns of them, NULL in place of the row id) must be found
+// whole, as texts shared with other rows prove nothing. A longer record is
+// cut at overflow page ends: each text's or blob's first and last 64 bytes
+// are looked for instead.
+bool bytesRemain(const KeyRow &row, size_t storedColumns, int aliasColumn, int pageSize, const std::string &bytes) {
+    std::string body;
+    for (size_t k = 0; k < row.values.size() && k < storedColumns; ++k)
+        if (static_cast<int>(k) != aliasColumn) body += storedBytes(row.values[k].second);
+    // Each serial type takes at most 9 bytes, the cell's own header 18; 35
+    // bytes of a page are never a cell's payload (SQLite's local limit).
+    if (body.size() + 9 * storedColumns + 18 <= static_cast<size_t>(pageSize) - 35)
+        return bytes.find(body) != std::string::npos;
     for (const auto &[column, value] : row.values) {
         if (value.kind != Value::Kind::Text && value.kind != Value::Kind::Blob) continue;
         const std::string &text = value.bytes;
@@ -96,6 +154,7 @@ AnswerKey writeScenario(const std::string &path, const Scenario &scenario) {
     const bool walOnly = scenario.deletion == Deletion::WalOnly;
     const int half = scenario.rows / 2;
     insertRows(0, scenario.upgradeAfter > 0 || walOnly ? half : scenario.rows);
+    const std::int64_t lastRowidBeforeUpgrade = db.scalar("SELECT MAX(rowid) FROM " + target);
     if (scenario.upgradeAfter > 0) {
         db.exec(layout.appendedColumnsSql(scenario.upgradeAfter + 1));
         if (!walOnly) insertRows(half, scenario.rows);
@@ -124,7 +183,14 @@ AnswerKey writeScenario(const std::string &path, const Scenario &scenario) {
     if (!doomed.empty()) db.exec("DELETE FROM " + target + " WHERE rowid IN (" + doomed + ");");
     db.close(walOnly);
     const std::string bytes = readFile(path) + (walOnly ? readFile(path + "-wal") : std::string());
-    for (KeyRow &row : key.deleted) row.intact = bytesRemain(row, bytes);
+    // Rows written before the upgrade keep the shorter record.
+    const int alias = rowidAliasColumn(layout);
+    for (size_t i = 0; i < key.deleted.size(); ++i) {
+        KeyRow &row = key.deleted[i];
+        const bool beforeUpgrade = scenario.upgradeAfter > 0 && row.rowid <= lastRowidBeforeUpgrade;
+        const size_t stored = beforeUpgrade ? scenario.upgradeAfter + 1 : row.values.size();
+        row.intact = bytesRemain(row, stored, alias, scenario.pageSize, bytes);
+    }
     return key;
 }
 

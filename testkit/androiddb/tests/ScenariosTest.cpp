@@ -78,6 +78,36 @@ TEST(Scenarios, DeletedRowsLeaveTheirBytesWhereThePhoneWould) {
     }
 }
 
+// A call row's texts are shared with rows still in the table (a handful of
+// numbers, names and places), so they say nothing about whether the row
+// survived; its date is its own. When SQLite rebalances pages it writes
+// other cells over deleted ones: those rows are intact exactly when their
+// stored values, the date among them, are still in the file.
+TEST(Scenarios, RowsWrittenOverAreNotIntactThoughTheirTextsRemain) {
+    TempFolder folder;
+    for (Deletion deletion : {Deletion::Freeblocks, Deletion::FreedPages}) {
+        SCOPED_TRACE(deletionName(deletion));
+        const std::string path = folder.file(std::string("calls-") + std::to_string(static_cast<int>(deletion)) + ".db");
+        Scenario scenario;
+        scenario.layout = &calls::calls40();
+        scenario.makeRow = rows::calls();
+        scenario.deletion = deletion;
+        const AnswerKey key = writeScenario(path, scenario);
+        const std::string file = readFile(path);
+        size_t intact = 0;
+        for (const KeyRow &row : key.deleted) {
+            const std::int64_t date = row.value("date")->integer;
+            std::string stored;  // six bytes, big-endian, as SQLite keeps a date in milliseconds
+            for (int i = 5; i >= 0; --i) stored += static_cast<char>((date >> (8 * i)) & 0xFF);
+            EXPECT_EQ(contains(file, stored), row.intact) << row.rowid;
+            EXPECT_TRUE(contains(file, row.value("number")->bytes)) << row.rowid;
+            intact += row.intact;
+        }
+        EXPECT_LT(intact, key.deleted.size());
+        EXPECT_GT(intact, 0u);
+    }
+}
+
 // Rows written before an upgrade appended columns keep the shorter record;
 // the key holds what SQLite returns for them (the appended columns'
 // defaults).
