@@ -134,15 +134,16 @@ TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
     addMimetypes(db);
     addContact(db, "Alice Kept", {"5550001"});
     const int64_t gone = addContact(db, "Zed Removed", {"5559876"}, {"zed@example.org"});
-    deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + std::to_string(gone) +
-                       "; DELETE FROM raw_contacts WHERE _id = " + std::to_string(gone) + ";");
+    const int64_t refused = addContact(db, "Yan Refused", {"5554321"});
+    for (int64_t id : {gone, refused})
+        deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + std::to_string(id) +
+                           "; DELETE FROM raw_contacts WHERE _id = " + std::to_string(id) + ";");
 
-    // Keep only what the existing contacts do not already hold, as the
-    // application does.
+    // The filter refuses one of the two.
     auto callback = std::make_shared<RecordingCallback>();
     callback->keep = [](const ChunkPtr &chunk) {
         auto contact = std::dynamic_pointer_cast<ContactChunk>(chunk);
-        return contact->name != "Alice Kept";
+        return contact->name != "Yan Refused";
     };
     auto analysis = AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 4.4);
     run(analysis, {db}, {}, callback);
@@ -152,11 +153,13 @@ TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
     EXPECT_EQ(existing[0]->name, "Alice Kept");
     auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
     ASSERT_EQ(deleted.size(), 1u);
-    expectContact(deleted[0], {"Zed Removed", {{"zed@example.org", kAddressEmail}, {"5559876", kAddressPhone}}});
-    EXPECT_EQ(deleted[0]->contactID, 0);
+    // its values in the order they were written, under its raw contact
+    expectContact(deleted[0], {"Zed Removed", {{"5559876", kAddressPhone}, {"zed@example.org", kAddressEmail}}});
+    EXPECT_EQ(deleted[0]->contactID, gone);
 
-    // The filter was asked about both carved contacts, with the delivered
-    // chunks so far; only the kept one was delivered.
+    // The filter was asked about both carved contacts (not about the live
+    // one), with the delivered chunks so far; only the kept one was
+    // delivered.
     size_t filtered = 0;
     for (const auto &event : callback->events())
         if (event.what == "filter") {
@@ -265,10 +268,11 @@ TEST(PairContactNames, WholeTextCaseIgnoredOncePerContact) {
 
 namespace {
 
-// The carver knows the 4.x data row only.
+// The data rows are read by column name: every layout gives its deleted
+// contacts, a raw contact whose data rows alone were deleted too.
 class ContactDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase> {};
 
-TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
+TEST_P(ContactDeletedLayouts, DeletedContactFoundInEveryLayout) {
     TempDir dir;
     const std::string db = dir.path("contacts2.db");
     execSql(db, GetParam().tables());
@@ -288,8 +292,8 @@ TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ContactDeletedLayouts,
                          ::testing::Values(DeletedLayoutCase{"android44", layout::contacts44, 17, 4.4, true},
-                                           DeletedLayoutCase{"android60", layout::contacts60, 17, 6.0, false},
-                                           DeletedLayoutCase{"android10", layout::contacts10, 17, 10.0, false}),
+                                           DeletedLayoutCase{"android60", layout::contacts60, 17, 6.0, true},
+                                           DeletedLayoutCase{"android10", layout::contacts10, 17, 10.0, true}),
                          [](const auto &info) { return info.param.name; });
 
 }  // namespace
