@@ -199,9 +199,10 @@ std::vector<ContactChunkPtr> ContactAnalysis::contactsOfDeletedData(const std::v
 
     std::vector<ContactChunkPtr> contacts;
     for (auto &[rawContactId, values] : byRawContact) {
-        // Rows in the order they were written; rows without an id last.
+        // Names, numbers, then addresses, each in the order they were
+        // written (a row whose id is gone last).
         std::stable_sort(values.begin(), values.end(), [](const auto *a, const auto *b) {
-            return a->rowid.value_or(INT64_MAX) < b->rowid.value_or(INT64_MAX);
+            return std::pair(a->kind, a->rowid.value_or(INT64_MAX)) < std::pair(b->kind, b->rowid.value_or(INT64_MAX));
         });
         const auto liveChunk = link_.find(std::to_string(rawContactId));
         const auto liveRaw = live.rawContacts.find(rawContactId);

@@ -153,7 +153,7 @@ TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
     EXPECT_EQ(existing[0]->name, "Alice Kept");
     auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
     ASSERT_EQ(deleted.size(), 1u);
-    // its values in the order they were written, under its raw contact
+    // numbers before addresses, under its raw contact
     expectContact(deleted[0], {"Zed Removed", {{"5559876", kAddressPhone}, {"zed@example.org", kAddressEmail}}});
     EXPECT_EQ(deleted[0]->contactID, gone);
 
@@ -170,6 +170,57 @@ TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
     EXPECT_EQ(filtered, 2u);
     EXPECT_EQ(callback->received().back().total, 3u);  // 1 existing + 2 carved
     EXPECT_EQ(analysis->getItemCount(), 2u);
+}
+
+// What a user expects of deleted data rows: a number deleted from a
+// contact that still lives shows under that contact's name, alone; a whole
+// deleted contact shows with all it had; a value the contact still holds,
+// or an old name alone, is no deleted contact.
+TEST(ContactDeleted, DeletedDataRowsOfLivingAndOfDeletedContacts) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, layout::contacts60());
+    addMimetypes(db);
+    const int64_t ann = addContact(db, "Ann Living", {"5550111", "5550222"}, {"ann@example.org"});
+    const int64_t cid = addContact(db, "Cid Gone", {"5550333"}, {"cid@example.org"});
+    const int64_t dee = addContact(db, "Dee Same", {"5550444"});
+    const int64_t eve = addContact(db, "Eve Old", {"5550555"});
+    auto raw = [](int64_t id) { return std::to_string(id); };
+    deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + raw(ann) + " AND data1 = '5550222';"
+                   "DELETE FROM data WHERE raw_contact_id = " + raw(cid) + ";"
+                   "DELETE FROM raw_contacts WHERE _id = " + raw(cid) + ";"
+                   "DELETE FROM data WHERE raw_contact_id = " + raw(dee) + " AND mimetype_id = 5;"
+                   "DELETE FROM data WHERE raw_contact_id = " + raw(eve) + " AND mimetype_id = 7;"
+                   "UPDATE raw_contacts SET display_name = 'Eve New' WHERE _id = " + raw(eve) + ";");
+    // Dee's number is written again (an edit), Eve renamed.
+    execSql(db, "INSERT INTO data (mimetype_id, raw_contact_id, data1) VALUES (5, " + raw(dee) + ", '5550444'), "
+                "(7, " + raw(eve) + ", 'Eve New');");
+
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0), {db});
+    auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 2u);
+    EXPECT_EQ(deleted[0]->contactID, ann);
+    expectContact(deleted[0], {"Ann Living", {{"5550222", kAddressPhone}}});
+    EXPECT_EQ(deleted[1]->contactID, cid);
+    expectContact(deleted[1], {"Cid Gone", {{"5550333", kAddressPhone}, {"cid@example.org", kAddressEmail}}});
+    EXPECT_EQ(distinctChunks<ContactChunk>(callback->received(), false).size(), 3u);
+}
+
+// The kind of a data row comes from the file's own mimetypes table, not
+// from the ids a fresh database gives.
+TEST(ContactDeleted, MimetypeIdsOfTheFilesOwnTable) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, layout::contacts60());
+    // e-mail and phone swap ids; the name keeps 7
+    execSql(db, "INSERT INTO mimetypes (_id, mimetype) VALUES (1, 'vnd.android.cursor.item/phone_v2'), "
+                "(5, 'vnd.android.cursor.item/email_v2'), (7, 'vnd.android.cursor.item/name');");
+    const int64_t gone = addContact(db, "Swapped Ids", {"swap@example.org"}, {"5550999"});
+    deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + std::to_string(gone) + ";");
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0), {db});
+    auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 1u);
+    expectContact(deleted[0], {"Swapped Ids", {{"5550999", kAddressPhone}, {"swap@example.org", kAddressEmail}}});
 }
 
 TEST(ContactRows, RowRules) {
