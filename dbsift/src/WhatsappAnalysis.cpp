@@ -90,6 +90,8 @@ void WhatsappAnalysis::readLiveFacts(const std::string &path) {
     forEachRow(db, sqlTexts("Whatsapp", "jids"), [&](sqlite3_stmt *row) {
         if (const char *jid = columnText(row, 1)) live.jids[sqlite3_column_int64(row, 0)] = jid;
     });
+    forEachRow(db, sqlTexts("Whatsapp", "unreferencedJids"),
+               [&](sqlite3_stmt *row) { live.unreferencedJidRows.insert(sqlite3_column_int64(row, 0)); });
     forEachRow(db, sqlTexts("Whatsapp", "liveMessageIds"),
                [&](sqlite3_stmt *row) { live.messageIds.insert(sqlite3_column_int64(row, 0)); });
     forEachRow(db, sqlTexts("Whatsapp", "liveLegacyMessageIds"),
@@ -144,19 +146,30 @@ std::vector<sqliteAnalysis::DeletedMessage> WhatsappAnalysis::deletedMessagesOf(
     auto carved = carveDeletedWhatsappMessages(path, carver().tables);
     std::unordered_map<int64_t, int64_t> chatJidRows = live.chatJidRows;
     std::set<int64_t> unnamedChatJidRows;  // deleted chats whose id is gone
+    std::set<int64_t> unreferencedJidRows = live.unreferencedJidRows;
     for (const auto &[chat, jidRow] : carveDeletedChats(path, carver().tables).rows) {
         if (chat) chatJidRows.emplace(*chat, jidRow);
         else unnamedChatJidRows.insert(jidRow);
+        unreferencedJidRows.erase(jidRow);
     }
-    // When one chat id of the deleted messages is unknown and one deleted
-    // chat lost its id, they are the same chat (a chat deleted with its
-    // messages, its row's first bytes written over).
+    // A chat deleted with its messages whose row is not found whole: when
+    // one chat id of the deleted messages is unknown, and one deleted chat
+    // lost its id or one person's jid is left that no chat or group refers
+    // to, that is its jid.
     std::set<int64_t> unknownChats;
-    for (const CarvedWhatsappRow &row : carved.rows)
-        if (row.chatRowId && !chatJidRows.count(*row.chatRowId)) unknownChats.insert(*row.chatRowId);
+    bool unknownGroup = false;  // a message names its sender: a group's
+    for (const CarvedWhatsappRow &row : carved.rows) {
+        if (!row.chatRowId || chatJidRows.count(*row.chatRowId)) continue;
+        unknownChats.insert(*row.chatRowId);
+        unknownGroup = unknownGroup || row.senderJidRowId.value_or(0) > 0;
+    }
     for (const auto &[chat, jidRow] : chatJidRows) unnamedChatJidRows.erase(jidRow);
-    if (unknownChats.size() == 1 && unnamedChatJidRows.size() == 1)
-        chatJidRows.emplace(*unknownChats.begin(), *unnamedChatJidRows.begin());
+    if (unknownChats.size() == 1) {
+        if (unnamedChatJidRows.size() == 1)
+            chatJidRows.emplace(*unknownChats.begin(), *unnamedChatJidRows.begin());
+        else if (unnamedChatJidRows.empty() && unreferencedJidRows.size() == 1 && !unknownGroup)
+            chatJidRows.emplace(*unknownChats.begin(), *unreferencedJidRows.begin());
+    }
     auto jidOfChat = [&](int64_t chat) -> std::optional<std::string> {
         auto jidRow = chatJidRows.find(chat);
         if (jidRow == chatJidRows.end()) return std::nullopt;
@@ -230,6 +243,10 @@ std::vector<sqliteAnalysis::DeletedMessage> WhatsappAnalysis::deletedMessagesOf(
         one.message.context = text.text;
         deleted.push_back(std::move(one));
     }
+    // Oldest first, as a chat reads; texts without a date after the rest.
+    std::stable_sort(deleted.begin(), deleted.end(), [](const DeletedMessage &a, const DeletedMessage &b) {
+        return a.message.datetime.value_or(Date::max()) < b.message.datetime.value_or(Date::max());
+    });
     return deleted;
 }
 

@@ -220,6 +220,7 @@ std::optional<CarvedWhatsappRow> whatsappRowOf(const TableDefinition &table, con
             return std::nullopt;
     } else {
         if (!readId(value("chat_row_id"), row.chatRowId) || !readInteger(value("from_me"), 0, 1, row.fromMe) ||
+            !readInteger(value("sender_jid_row_id"), 0, INT64_MAX, row.senderJidRowId) ||
             !readDate(value("timestamp"), row.timestampMs) || !readType(value("message_type"), row.messageType) ||
             !readText(value("text_data"), row.text))
             return std::nullopt;
@@ -255,8 +256,11 @@ CarvedRows<std::pair<std::optional<int64_t>, int64_t>> carveDeletedChats(const s
     using Chat = std::pair<std::optional<int64_t>, int64_t>;
     return carveTables<Chat>(
         path, carver, {"chat"}, [](const TableDefinition &table, const CarvedRecord &record) -> std::optional<Chat> {
-            std::optional<int64_t> jidRowId;
-            if (!readId(valueOf(table, record, "jid_row_id"), jidRowId) || !jidRowId) return std::nullopt;
+            std::optional<int64_t> jidRowId, hidden, created;
+            if (!readId(valueOf(table, record, "jid_row_id"), jidRowId) || !jidRowId ||
+                !readInteger(valueOf(table, record, "hidden"), 0, 1, hidden) ||
+                !readDate(valueOf(table, record, "created_timestamp"), created))
+                return std::nullopt;
             return Chat{record.rowid, *jidRowId};
         });
 }

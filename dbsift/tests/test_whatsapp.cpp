@@ -285,6 +285,37 @@ TEST(WhatsappDeleted, ChatDeletedWithItsMessagesKeepsItsPartiesAndTitle) {
     EXPECT_EQ(deleted[0]->msgContext(0), "dinner?");
 }
 
+// A chat deleted with its messages whose chat row is gone without a trace:
+// the one person's jid no chat or group refers to is its jid, unless its
+// messages name senders (a group's).
+TEST(WhatsappDeleted, ChatRowErasedTakesTheOnlyUnreferencedJid) {
+    struct Case {
+        const char *name;
+        int sender;
+        bool delivered;
+    } cases[] = {{"private chat", 0, true}, {"group chat", 2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string store = dir.path("msgstore.db");
+        fillNew(store, false);
+        execSql(store, "INSERT INTO jid (_id, user, server, raw_string) VALUES "
+                       "(8, '4915888888888', 's.whatsapp.net', '4915888888888@s.whatsapp.net');"
+                       "INSERT INTO chat (_id, jid_row_id) VALUES (4, 8);"
+                       "INSERT INTO message (_id, chat_row_id, from_me, key_id, sender_jid_row_id, timestamp, "
+                       "message_type, text_data) VALUES (6, 4, 0, 'P1', " + std::to_string(c.sender) +
+                           ", 1600000005000, 0, 'see you at eight');");
+        deleteRows(store, "DELETE FROM message WHERE chat_row_id = 4;");
+        execSql(store, "PRAGMA secure_delete=ON; DELETE FROM chat WHERE _id = 4;");
+        auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 12.0), {store}, {waDb(dir)});
+        auto deleted = distinctChunks<MessageChunk>(callback->received(), true);
+        ASSERT_EQ(deleted.size(), c.delivered ? 1u : 0u);
+        if (!c.delivered) continue;
+        EXPECT_EQ(deleted[0]->numbers, std::vector<std::string>{"4915888888888@s.whatsapp.net"});
+        EXPECT_EQ(deleted[0]->msgContext(0), "see you at eight");
+    }
+}
+
 // A stored version of a message that was only changed (its status) is no
 // deleted message.
 TEST(WhatsappDeleted, OlderCopyOfALiveMessageIsNotReported) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <set>
 #include <unordered_set>
 #include <functional>
 #include <optional>
@@ -255,6 +256,8 @@ private:
     struct LiveFacts {
         std::unordered_map<int64_t, int64_t> chatJidRows;  // chat id → jid row id
         std::unordered_map<int64_t, std::string> jids;     // jid row id → jid
+        // One-to-one jids no chat or group refers to: a deleted chat's.
+        std::set<int64_t> unreferencedJidRows;
         std::unordered_set<int64_t> messageIds;            // message (2021 layout)
         std::unordered_set<int64_t> legacyMessageIds;      // messages
         std::vector<CarvedWhatsappRow> orphanTexts;        // index texts whose message row is gone

@@ -60,6 +60,7 @@ struct CarvedWhatsappRow {
     std::optional<int64_t> rowid;  // the message's id (docid in the full-text index)
     std::optional<std::string> jid;      // the chat's jid where the row names it
     std::optional<int64_t> chatRowId;    // the chat row (2021 layout)
+    std::optional<int64_t> senderJidRowId;  // in a group, who sent it (2021 layout; 0 otherwise)
     std::optional<int64_t> fromMe;       // 1 sent by the phone's owner
     std::optional<int64_t> timestampMs;
     std::optional<int64_t> messageType;  // media_wa_type / message_type: 0 text
