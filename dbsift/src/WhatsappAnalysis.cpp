@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <tuple>
+#include <string_view>
+#include <unordered_set>
 
 #include <map>
 
@@ -93,9 +94,11 @@ void WhatsappAnalysis::readLiveFacts(const std::string &path) {
     forEachRow(db, sqlTexts("Whatsapp", "unreferencedJids"),
                [&](sqlite3_stmt *row) { live.unreferencedJidRows.insert(sqlite3_column_int64(row, 0)); });
     forEachRow(db, sqlTexts("Whatsapp", "liveMessageIds"),
-               [&](sqlite3_stmt *row) { live.messageIds.insert(sqlite3_column_int64(row, 0)); });
+               [&](sqlite3_stmt *row) { live.messageIds.push_back(sqlite3_column_int64(row, 0)); });
     forEachRow(db, sqlTexts("Whatsapp", "liveLegacyMessageIds"),
-               [&](sqlite3_stmt *row) { live.legacyMessageIds.insert(sqlite3_column_int64(row, 0)); });
+               [&](sqlite3_stmt *row) { live.legacyMessageIds.push_back(sqlite3_column_int64(row, 0)); });
+    std::sort(live.messageIds.begin(), live.messageIds.end());
+    std::sort(live.legacyMessageIds.begin(), live.legacyMessageIds.end());
     for (const char *key : {"orphanTexts", "legacyOrphanTexts"}) {
         forEachRow(db, sqlTexts("Whatsapp", key), [&](sqlite3_stmt *row) {
             CarvedWhatsappRow text;
@@ -177,15 +180,36 @@ std::vector<sqliteAnalysis::DeletedMessage> WhatsappAnalysis::deletedMessagesOf(
         return jid == live.jids.end() ? std::nullopt : std::optional<std::string>(jid->second);
     };
     auto isLive = [&](const CarvedWhatsappRow &row) {
-        return row.rowid && (row.legacy ? live.legacyMessageIds : live.messageIds).count(*row.rowid) > 0;
+        const auto &ids = row.legacy ? live.legacyMessageIds : live.messageIds;
+        return row.rowid && std::binary_search(ids.begin(), ids.end(), *row.rowid);
     };
-    // Messages still in the store, as delivered: an equal deleted one is a copy.
-    std::set<std::tuple<int64_t, std::string, int>> liveMessages;
-    for (const auto &chunk : datas())
-        for (const MessageContext &message : static_cast<const MessageChunk &>(*chunk).contexts)
-            if (message.datetime && message.context)
-                liveMessages.emplace(message.datetime->time_since_epoch().count(), *message.context,
-                                     message.directionType.value_or(-1));
+    // Messages still in the store, as delivered: an equal deleted one is a
+    // copy. Made at the first deleted message; the texts stay in datas.
+    struct Seen {
+        int64_t seconds;
+        int direction;
+        std::string_view text;
+        bool operator==(const Seen &) const = default;
+    };
+    struct SeenHash {
+        size_t operator()(const Seen &seen) const {
+            return std::hash<std::string_view>()(seen.text) ^ std::hash<int64_t>()(seen.seconds * 4 + seen.direction);
+        }
+    };
+    std::optional<std::unordered_set<Seen, SeenHash>> liveMessages;
+    auto isCopyOfLive = [&](const MessageContext &message) {
+        if (!message.datetime || !message.context) return false;
+        if (!liveMessages) {
+            liveMessages.emplace();
+            for (const auto &chunk : datas())
+                for (const MessageContext &one : static_cast<const MessageChunk &>(*chunk).contexts)
+                    if (one.datetime && one.context)
+                        liveMessages->insert({one.datetime->time_since_epoch().count(), one.directionType.value_or(-1),
+                                              *one.context});
+        }
+        return liveMessages->count({message.datetime->time_since_epoch().count(), message.directionType.value_or(-1),
+                                    *message.context}) > 0;
+    };
 
     std::vector<DeletedMessage> deleted;
     std::map<std::pair<bool, int64_t>, size_t> byId;  // (legacy, id) → index in deleted
@@ -201,10 +225,7 @@ std::vector<sqliteAnalysis::DeletedMessage> WhatsappAnalysis::deletedMessagesOf(
         if (row.fromMe) one.message.directionType = *row.fromMe == 1 ? kDirectionSent : kDirectionReceived;
         one.message.contextType = ContextTypeOf(row.messageType.value_or(0));
         one.message.context = row.text ? row.text : row.mediaName;
-        if (one.message.datetime && one.message.context &&
-            liveMessages.count({one.message.datetime->time_since_epoch().count(), *one.message.context,
-                                one.message.directionType.value_or(-1)}))
-            continue;
+        if (isCopyOfLive(one.message)) continue;
         if (row.rowid) {
             if (!byId.emplace(std::pair{row.legacy, *row.rowid}, deleted.size()).second) continue;
         } else if (one.message.context) {

@@ -11,7 +11,6 @@
 #include <thread>
 #include <unordered_map>
 #include <set>
-#include <unordered_set>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -258,8 +257,8 @@ private:
         std::unordered_map<int64_t, std::string> jids;     // jid row id → jid
         // One-to-one jids no chat or group refers to: a deleted chat's.
         std::set<int64_t> unreferencedJidRows;
-        std::unordered_set<int64_t> messageIds;            // message (2021 layout)
-        std::unordered_set<int64_t> legacyMessageIds;      // messages
+        std::vector<int64_t> messageIds;                   // message (2021 layout), sorted
+        std::vector<int64_t> legacyMessageIds;             // messages, sorted
         std::vector<CarvedWhatsappRow> orphanTexts;        // index texts whose message row is gone
     };
     void readLiveFacts(const std::string &path);
