@@ -14,6 +14,11 @@
 
 namespace dbsift {
 
+namespace {
+// Status updates, which the analysis of existing messages leaves out too.
+constexpr const char *kStatusJid = "status@broadcast";
+}  // namespace
+
 WhatsappAnalysis::WhatsappAnalysis() {
     type_ = kAnalysisWhatsapp;
     sqlCallback_ = &WhatsappAnalysis::rowCallback;
@@ -220,7 +225,7 @@ std::vector<sqliteAnalysis::DeletedMessage> WhatsappAnalysis::deletedMessagesOf(
         if (row.fromTextIndex || isLive(row)) continue;
         DeletedMessage one;
         one.party = row.jid ? row.jid : row.chatRowId ? jidOfChat(*row.chatRowId) : std::nullopt;
-        if (!one.party || *one.party == "status@broadcast") continue;
+        if (!one.party || *one.party == kStatusJid) continue;
         if (row.timestampMs) one.message.datetime = dateOfMilliseconds(*row.timestampMs);
         if (row.fromMe) one.message.directionType = *row.fromMe == 1 ? kDirectionSent : kDirectionReceived;
         one.message.contextType = ContextTypeOf(row.messageType.value_or(0));
@@ -257,7 +262,7 @@ std::vector<sqliteAnalysis::DeletedMessage> WhatsappAnalysis::deletedMessagesOf(
             continue;
         }
         if (!text.rowid && !textsWithoutId.insert(*text.text).second) continue;
-        if (!text.jid) continue;  // no chat to put it in
+        if (!text.jid || *text.jid == kStatusJid) continue;  // no chat to put it in
         DeletedMessage one;
         one.party = text.jid;
         one.message.contextType = 0;
