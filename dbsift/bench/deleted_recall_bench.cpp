@@ -36,7 +36,7 @@ namespace {
 using namespace androiddb;
 
 // Which of today's carver entry points reads the table.
-enum class Kind { Sms, Calls, Contacts, None };
+enum class Kind { Sms, Calls, Contacts, None };  // None: WhatsApp, which they do not read
 
 struct Case {
     const char *name;
@@ -241,12 +241,71 @@ std::vector<Recovered> namedCalls(const std::string &path) {
     return out;
 }
 
+// The kinds of the file's own mimetypes table, as the analysis reads it.
+dbsift::ContactMimetypes mimetypesOfFile(const std::string &path) {
+    std::vector<std::pair<int64_t, std::string>> rows;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT _id, mimetype FROM mimetypes", -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            if (const unsigned char *mimetype = sqlite3_column_text(statement, 1))
+                rows.emplace_back(sqlite3_column_int64(statement, 0), reinterpret_cast<const char *>(mimetype));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows.empty() ? dbsift::freshContactMimetypes() : dbsift::contactMimetypesOf(rows);
+}
+
+std::vector<Recovered> namedContactData(const std::string &path) {
+    std::vector<Recovered> out;
+    for (const dbsift::CarvedContactDataRow &row : dbsift::carveDeletedContactData(path, mimetypesOfFile(path)).rows) {
+        Recovered record;
+        addField(record.fields, "raw_contact_id", std::optional<int64_t>(row.rawContactId));
+        addField(record.fields, "mimetype_id", std::optional<int64_t>(row.mimetypeId));
+        addField(record.fields, "data1", std::optional<std::string>(row.value));
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+std::vector<Recovered> namedWhatsapp(const std::string &path) {
+    std::vector<Recovered> out;
+    for (const dbsift::CarvedWhatsappRow &row : dbsift::carveDeletedWhatsappMessages(path).rows) {
+        Recovered record;
+        record.table = row.table;
+        Record &fields = record.fields;
+        if (row.fromTextIndex) {
+            addField(fields, "c0content", row.text);
+            addField(fields, "c1fts_jid", row.jid);
+        } else if (row.legacy) {
+            addField(fields, "key_remote_jid", row.jid);
+            addField(fields, "key_from_me", row.fromMe);
+            addField(fields, "timestamp", row.timestampMs);
+            // declared TEXT: the code is stored as text
+            if (row.messageType) fields.emplace_back("media_wa_type", Value(std::to_string(*row.messageType)));
+            addField(fields, "data", row.text);
+            addField(fields, "media_name", row.mediaName);
+        } else {
+            addField(fields, "chat_row_id", row.chatRowId);
+            addField(fields, "from_me", row.fromMe);
+            addField(fields, "timestamp", row.timestampMs);
+            addField(fields, "message_type", row.messageType);
+            addField(fields, "text_data", row.text);
+        }
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
 Carver columnNameCarver(const Case &c) {
     switch (c.kind) {
     case Kind::Sms: return namedSms;
     case Kind::Calls: return namedCalls;
-    default: return fixedColumnCarver(c);  // contacts: still the fixed-column variant
+    case Kind::Contacts: return namedContactData;
+    case Kind::None: break;
     }
+    return namedWhatsapp;
 }
 
 // ---- a carver run as a program that prints JSON lines ----
@@ -350,7 +409,7 @@ struct Contender {
 
 std::vector<Contender> contenders() {
     std::vector<Contender> all = {{"librowcarve fixed-column variants", fixedColumnCarver},
-                                  {"dbsift: schema-aware carver by column name (sms, calls)", columnNameCarver}};
+                                  {"dbsift: schema-aware carver by column name", columnNameCarver}};
     if (!carverCommand.empty()) all.push_back({"command: " + carverCommand, commandCarver});
     return all;
 }

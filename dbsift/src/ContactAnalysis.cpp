@@ -1,7 +1,9 @@
 // Contacts: existing contacts from the contacts database's data rows, the
-// raw contacts Android has only marked deleted, then the raw contacts the
-// carver finds.
+// raw contacts Android has only marked deleted, then the deleted data rows
+// the carver finds, gathered per raw contact.
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "dbsift/country.h"
 #include "dbsift/handlekeeper.h"
@@ -72,16 +74,20 @@ ContactAnalysis::ContactAnalysis() {
     calcCount_ = sqlTexts("Contact", "calc");
     dbAnalyse_ = sqlTexts("Contact", "analysis");
     markedDeleted_ = sqlTexts("Contact", "markedDeleted");
+    mimetypesSql_ = sqlTexts("Contact", "mimetypes");
+    liveRawContactsSql_ = sqlTexts("Contact", "liveRawContacts");
 }
 
 void ContactAnalysis::reset() {
     link_.clear();
+    liveFacts_.clear();
     nameIndex_.clear();
     nameIndexBuilt_ = false;
     sqliteAnalysis::reset();
 }
 
 void ContactAnalysis::onExecute() {
+    liveFacts_.clear();
     nameIndex_.clear();
     nameIndexBuilt_ = false;
     sqliteAnalysis::onExecute();
@@ -120,8 +126,24 @@ void ContactAnalysis::AnalysisDBData() {
     sqliteAnalysis::AnalysisDBData();
     for (const auto &path : files()) {
         if (isCancelled()) return;
-        if (sqlite3 *db = database(path)) AnalysisMarkedDeleted(db);
+        if (sqlite3 *db = database(path)) {
+            AnalysisMarkedDeleted(db);
+            readLiveFacts(path, db);
+        }
     }
+}
+
+void ContactAnalysis::readLiveFacts(const std::string &path, sqlite3 *db) {
+    LiveFacts &live = liveFacts_[path];
+    std::vector<std::pair<int64_t, std::string>> mimetypes;
+    forEachRow(db, mimetypesSql_, [&](sqlite3_stmt *row) {
+        if (const char *mimetype = columnText(row, 1)) mimetypes.emplace_back(sqlite3_column_int64(row, 0), mimetype);
+    });
+    live.mimetypes = contactMimetypesOf(mimetypes);
+    live.rawContactsRead = forEachRow(db, liveRawContactsSql_, [&](sqlite3_stmt *row) {
+        const char *name = columnText(row, 1);
+        live.rawContacts[sqlite3_column_int64(row, 0)] = name ? std::optional<std::string>(name) : std::nullopt;
+    });
 }
 
 void ContactAnalysis::AnalysisMarkedDeleted(sqlite3 *db) {
@@ -141,33 +163,104 @@ void ContactAnalysis::AnalysisMarkedDeleted(sqlite3 *db) {
     }
 }
 
+// Files whose schema names the data table are read by column name; others
+// (schema unreadable) by the fixed-column carver.
 void ContactAnalysis::AnalysisDeletedData() {
-    const AndroidROM rom = converterEnumRom(androidRomType());
     for (const auto &path : files()) {
         if (isCancelled()) return;
         if (!isExistingFile(path)) continue;
-        ContactInfo *records = nullptr;
-        int found = 0;
-        carver().searchContact(androidVersion(), rom, path.c_str(), &records, &found);
-        raiseTotalForCarved(found);
-        for (int i = 0; i < found && records; ++i) {
-            const ContactInfo &record = records[i];
-            // A number or address that is not clean text was read at the wrong
-            // place; only the name, free text, is repaired.
-            if (!isCleanTextOrNull(record.email) || !isCleanTextOrNull(record.phone)) continue;
-            auto chunk = std::make_shared<ContactChunk>();
-            chunk->isDeleted = true;
-            chunk->name = repairedUtf8Text(record.name);
-            if (auto email = utf8Text(record.email))
-                chunk->addressInfo.push_back({*email, kAddressEmail, std::nullopt});
-            if (auto phone = utf8Text(record.phone))
-                chunk->addressInfo.push_back({*phone, kAddressPhone, std::nullopt});
+        LiveFacts &live = liveFacts_[path];
+        auto carved = carveDeletedContactData(
+            path, live.mimetypes.empty() ? freshContactMimetypes() : live.mimetypes, carver().tables);
+        if (!carved.found) {
+            addFixedColumnContacts(path);
+            continue;
+        }
+        const auto contacts = contactsOfDeletedData(carved.rows, live);
+        raiseTotalForCarved(static_cast<int>(contacts.size()));
+        for (const auto &chunk : contacts) {
+            if (isCancelled()) return;
             if (!acceptDeleted(chunk)) continue;
             addData(chunk);
             receiveData(chunk);
         }
-        carver().freeContact(records, found);
     }
+}
+
+// A raw contact that still lives is not a deleted contact: only the
+// numbers and addresses it no longer holds are, under its present name (a
+// name row of its own says no more than that it was renamed). A raw
+// contact that is gone becomes one deleted contact with every value found,
+// named by its newest name row.
+std::vector<ContactChunkPtr> ContactAnalysis::contactsOfDeletedData(const std::vector<CarvedContactDataRow> &rows,
+                                                                    const LiveFacts &live) const {
+    std::map<int64_t, std::vector<const CarvedContactDataRow *>> byRawContact;  // in id order: stable output
+    for (const CarvedContactDataRow &row : rows) byRawContact[row.rawContactId].push_back(&row);
+
+    std::vector<ContactChunkPtr> contacts;
+    for (auto &[rawContactId, values] : byRawContact) {
+        // Names, numbers, then addresses, each in the order they were
+        // written (a row whose id is gone last).
+        std::stable_sort(values.begin(), values.end(), [](const auto *a, const auto *b) {
+            return std::pair(a->kind, a->rowid.value_or(INT64_MAX)) < std::pair(b->kind, b->rowid.value_or(INT64_MAX));
+        });
+        const auto liveChunk = link_.find(std::to_string(rawContactId));
+        const auto liveRaw = live.rawContacts.find(rawContactId);
+        const bool lives = live.rawContactsRead ? liveRaw != live.rawContacts.end() : liveChunk != link_.end();
+
+        auto chunk = std::make_shared<ContactChunk>();
+        chunk->isDeleted = true;
+        chunk->contactID = rawContactId;
+        if (lives) {
+            if (liveChunk != link_.end() && liveChunk->second->name) chunk->name = liveChunk->second->name;
+            else if (liveRaw != live.rawContacts.end()) chunk->name = liveRaw->second;
+        }
+        auto holds = [](const std::vector<AddressEntry> &entries, const AddressEntry &entry) {
+            return std::any_of(entries.begin(), entries.end(), [&](const AddressEntry &e) {
+                return e.type == entry.type && e.address == entry.address;
+            });
+        };
+        for (const CarvedContactDataRow *row : values) {
+            if (row->kind == ContactDataKind::Name) {
+                if (!lives) chunk->name = row->value;
+                continue;
+            }
+            // As the existing contacts carry them.
+            AddressEntry entry{row->value, row->kind == ContactDataKind::Email ? kAddressEmail : kAddressPhone,
+                               std::nullopt};
+            CCountryCode::EraseArea(entry.address);
+            if (holds(chunk->addressInfo, entry)) continue;
+            if (lives && liveChunk != link_.end() && holds(liveChunk->second->addressInfo, entry)) continue;
+            chunk->addressInfo.push_back(std::move(entry));
+        }
+        if (lives && chunk->addressInfo.empty()) continue;
+        contacts.push_back(std::move(chunk));
+    }
+    return contacts;
+}
+
+void ContactAnalysis::addFixedColumnContacts(const std::string &path) {
+    ContactInfo *records = nullptr;
+    int found = 0;
+    carver().searchContact(androidVersion(), converterEnumRom(androidRomType()), path.c_str(), &records, &found);
+    raiseTotalForCarved(found);
+    for (int i = 0; i < found && records; ++i) {
+        const ContactInfo &record = records[i];
+        // A number or address that is not clean text was read at the wrong
+        // place; only the name, free text, is repaired.
+        if (!isCleanTextOrNull(record.email) || !isCleanTextOrNull(record.phone)) continue;
+        auto chunk = std::make_shared<ContactChunk>();
+        chunk->isDeleted = true;
+        chunk->name = repairedUtf8Text(record.name);
+        if (auto email = utf8Text(record.email))
+            chunk->addressInfo.push_back({*email, kAddressEmail, std::nullopt});
+        if (auto phone = utf8Text(record.phone))
+            chunk->addressInfo.push_back({*phone, kAddressPhone, std::nullopt});
+        if (!acceptDeleted(chunk)) continue;
+        addData(chunk);
+        receiveData(chunk);
+    }
+    carver().freeContact(records, found);
 }
 
 void ContactAnalysis::buildNameIndex() {

@@ -99,13 +99,6 @@ int MessageAnalysis::rowCallback(void *context, int count, char **values, char *
     return 0;
 }
 
-// One deleted message as the deleted pass delivers it.
-struct MessageAnalysis::DeletedMessage {
-    std::optional<std::string> address;
-    std::optional<std::string> name;
-    MessageContext message;
-};
-
 // Files whose schema names the sms table are read by column name; others
 // (schema unreadable) by the fixed-column carver. On the 4.x layouts that
 // carver reads, the rows it alone recovers are added, so none is lost.
@@ -120,7 +113,7 @@ void MessageAnalysis::AnalysisDeletedData() {
             returned = static_cast<int>(carved.rows.size());
             for (const CarvedMessageRow &row : carved.rows) {
                 DeletedMessage one;
-                one.address = row.address;
+                one.party = row.address;
                 if (row.dateMs) one.message.datetime = dateOfMilliseconds(*row.dateMs);
                 one.message.directionType = ExplainGenre(row.type.value_or(0));
                 one.message.context = row.body;
@@ -129,13 +122,18 @@ void MessageAnalysis::AnalysisDeletedData() {
         }
         if (!carved.found || androidVersion() < 5) returned += addFixedColumnMessages(path, deleted);
         raiseTotalForCarved(returned);
-        deliverDeleted(deleted);
+        for (DeletedMessage &one : deleted) one.message.contextType = 0;
+        deliverDeletedMessages(deleted, [](const std::string &address) {
+            auto conversation = std::make_shared<MessageChunk>();
+            conversation->numbers.push_back(address);
+            return conversation;
+        });
     }
 }
 
 int MessageAnalysis::addFixedColumnMessages(const std::string &path, std::vector<DeletedMessage> &deleted) {
     auto keyOf = [](const DeletedMessage &one) {
-        return one.address.value_or("") + '\x1f' + one.message.context.value_or("") + '\x1f' +
+        return one.party.value_or("") + '\x1f' + one.message.context.value_or("") + '\x1f' +
                std::to_string(one.message.directionType.value_or(-1));
     };
     std::unordered_set<std::string> known;
@@ -149,7 +147,7 @@ int MessageAnalysis::addFixedColumnMessages(const std::string &path, std::vector
         // the wrong place: it is skipped. Only free text is repaired.
         if (!isCleanTextOrNull(record.address) || !isCleanTextOrNull(record.date)) continue;
         DeletedMessage one;
-        one.address = utf8Text(record.address);
+        one.party = utf8Text(record.address);
         one.name = repairedUtf8Text(record.name);
         one.message.datetime = parseLocalDateTime(record.date);
         one.message.directionType = ExplainGenre(record.type);
@@ -158,45 +156,6 @@ int MessageAnalysis::addFixedColumnMessages(const std::string &path, std::vector
     }
     carver().freeSms(records, found);
     return found;
-}
-
-void MessageAnalysis::deliverDeleted(std::vector<DeletedMessage> &deleted) {
-    std::unordered_map<std::string, MessageChunkPtr> conversations;
-    for (DeletedMessage &one : deleted) {
-        if (isCancelled()) return;
-        MessageChunkPtr conversation;
-        if (one.address) {
-            auto &slot = conversations[*one.address];
-            if (!slot) {
-                slot = std::make_shared<MessageChunk>();
-                slot->isDeleted = true;
-                slot->numbers.push_back(*one.address);
-            }
-            conversation = slot;
-        } else {
-            conversation = std::make_shared<MessageChunk>();
-            conversation->isDeleted = true;
-            conversations[""] = conversation;
-        }
-        if (one.name && conversation->names.empty()) conversation->names.push_back(*one.name);
-
-        one.message.contextType = 0;
-        if (callback_) {
-            // The filter judges this one message, under the conversation's
-            // parties.
-            auto probe = std::make_shared<MessageChunk>();
-            probe->isDeleted = true;
-            probe->numbers = conversation->numbers;
-            probe->names = conversation->names;
-            probe->title = conversation->title;
-            probe->sessionID = conversation->sessionID;
-            probe->contexts.push_back(one.message);
-            if (!acceptDeleted(probe)) continue;
-        }
-        conversation->contexts.push_back(std::move(one.message));
-        addData(conversation);
-        receiveData(conversation);
-    }
 }
 
 }  // namespace dbsift

@@ -143,6 +143,40 @@ void sqliteAnalysis::onExecute() {
     if (!isCancelled()) AnalysisDeletedData();
 }
 
+void sqliteAnalysis::deliverDeletedMessages(std::vector<DeletedMessage> &deleted,
+                                           const ConversationMaker &makeConversation) {
+    std::unordered_map<std::string, MessageChunkPtr> conversations;
+    for (DeletedMessage &one : deleted) {
+        if (isCancelled()) return;
+        MessageChunkPtr conversation;
+        if (one.party) {
+            auto &slot = conversations[*one.party];
+            if (!slot) slot = makeConversation(*one.party);
+            conversation = slot;
+        } else {
+            conversation = std::make_shared<MessageChunk>();
+        }
+        conversation->isDeleted = true;
+        if (one.name && conversation->names.empty()) conversation->names.push_back(*one.name);
+
+        if (callback_) {
+            // The filter judges this one message, under the conversation's
+            // parties.
+            auto probe = std::make_shared<MessageChunk>();
+            probe->isDeleted = true;
+            probe->numbers = conversation->numbers;
+            probe->names = conversation->names;
+            probe->title = conversation->title;
+            probe->sessionID = conversation->sessionID;
+            probe->contexts.push_back(one.message);
+            if (!acceptDeleted(probe)) continue;
+        }
+        conversation->contexts.push_back(std::move(one.message));
+        addData(conversation);
+        receiveData(conversation);
+    }
+}
+
 sqlite3 *sqliteAnalysis::database(const std::string &pulled) {
     if (!isExistingFile(pulled)) return nullptr;
     auto &copy = workingCopies_[pulled];

@@ -1,9 +1,12 @@
-// Column meaning by name for the carved sms and call records.
+// Column meaning by name for the carved sms, call, contact data and
+// WhatsApp records.
 #include "dbsift/carvedRows.h"
 
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace dbsift {
 
@@ -87,6 +90,38 @@ bool isVoiceCallLog(const CarvedValue *logtype) {
     }
 }
 
+// A row id column: a positive integer.
+bool readId(const CarvedValue *value, std::optional<int64_t> &out) {
+    return readInteger(value, 1, INT64_MAX, out);
+}
+
+// WhatsApp's jids: "<number>@s.whatsapp.net", "<id>@g.us", ...
+bool readJid(const CarvedValue *value, std::optional<std::string> &out) {
+    if (!readAddress(value, out)) return false;
+    return !out || out->find('@') != std::string::npos;
+}
+
+// The legacy media_wa_type is declared TEXT: its codes are stored as text.
+bool readCode(const CarvedValue *value, std::optional<int64_t> &out) {
+    if (known(value) && value->kind == Kind::Text) {
+        const std::string &digits = value->bytes;
+        if (digits.empty() || digits.size() > 4 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        out = std::stoll(digits);
+        return true;
+    }
+    return readType(value, out);
+}
+
+// Which of a contact's kinds a mimetype holds (the analysis reads these).
+std::optional<ContactDataKind> kindOfMimetype(const std::string &mimetype) {
+    if (mimetype == "vnd.android.cursor.item/name") return ContactDataKind::Name;
+    if (mimetype == "vnd.android.cursor.item/phone_v2") return ContactDataKind::Phone;
+    if (mimetype == "vnd.android.cursor.item/email_v2") return ContactDataKind::Email;
+    return std::nullopt;
+}
+
 template <typename Row, typename Map>
 CarvedRows<Row> carveTables(const std::string &path, const TableCarver &carver,
                             std::initializer_list<const char *> tables, Map rowOf) {
@@ -132,12 +167,102 @@ std::optional<CarvedCallRow> callRowOf(const TableDefinition &table, const Carve
     return row;
 }
 
+ContactMimetypes contactMimetypesOf(const std::vector<std::pair<int64_t, std::string>> &mimetypes) {
+    ContactMimetypes kinds;
+    for (const auto &[id, mimetype] : mimetypes)
+        if (auto kind = kindOfMimetype(mimetype)) kinds[id] = *kind;
+    return kinds;
+}
+
+const ContactMimetypes &freshContactMimetypes() {
+    static const ContactMimetypes fresh = {
+        {1, ContactDataKind::Email}, {5, ContactDataKind::Phone}, {7, ContactDataKind::Name}};
+    return fresh;
+}
+
+std::optional<CarvedContactDataRow> contactDataRowOf(const TableDefinition &table, const CarvedRecord &record,
+                                                     const ContactMimetypes &mimetypes) {
+    std::optional<int64_t> rawContactId, mimetypeId;
+    std::optional<std::string> value;
+    if (!readId(valueOf(table, record, "raw_contact_id"), rawContactId) ||
+        !readId(valueOf(table, record, "mimetype_id"), mimetypeId) || !rawContactId || !mimetypeId)
+        return std::nullopt;
+    auto kind = mimetypes.find(*mimetypeId);
+    if (kind == mimetypes.end()) return std::nullopt;
+    // A name is free text; a number or an address must be read whole.
+    const CarvedValue *data1 = valueOf(table, record, "data1");
+    if (!(kind->second == ContactDataKind::Name ? readText(data1, value) : readAddress(data1, value)) || !value)
+        return std::nullopt;
+    if (value->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    CarvedContactDataRow row;
+    row.rowid = record.rowid;
+    row.rawContactId = *rawContactId;
+    row.mimetypeId = *mimetypeId;
+    row.kind = kind->second;
+    row.value = std::move(*value);
+    return row;
+}
+
+std::optional<CarvedWhatsappRow> whatsappRowOf(const TableDefinition &table, const CarvedRecord &record) {
+    CarvedWhatsappRow row;
+    row.table = table.name;
+    row.rowid = record.rowid;
+    row.legacy = strncasecmp(table.name.c_str(), "messages", 8) == 0;
+    auto value = [&](const char *column) { return valueOf(table, record, column); };
+    if (table.name.size() > 8 && strcasecmp(table.name.c_str() + table.name.size() - 8, "_content") == 0) {
+        // The full-text index keeps the text under docid, the message's id.
+        row.fromTextIndex = true;
+        if (!readText(value("c0content"), row.text) || !readJid(value("c1fts_jid"), row.jid)) return std::nullopt;
+    } else if (strcasecmp(table.name.c_str(), "messages") == 0) {
+        if (!readJid(value("key_remote_jid"), row.jid) || !readInteger(value("key_from_me"), 0, 1, row.fromMe) ||
+            !readDate(value("timestamp"), row.timestampMs) || !readCode(value("media_wa_type"), row.messageType) ||
+            !readText(value("data"), row.text) || !readText(value("media_name"), row.mediaName))
+            return std::nullopt;
+    } else {
+        if (!readId(value("chat_row_id"), row.chatRowId) || !readInteger(value("from_me"), 0, 1, row.fromMe) ||
+            !readInteger(value("sender_jid_row_id"), 0, INT64_MAX, row.senderJidRowId) ||
+            !readDate(value("timestamp"), row.timestampMs) || !readType(value("message_type"), row.messageType) ||
+            !readText(value("text_data"), row.text))
+            return std::nullopt;
+    }
+    if (!row.text && !row.mediaName) return std::nullopt;
+    return row;
+}
+
 CarvedRows<CarvedMessageRow> carveDeletedMessages(const std::string &path, const TableCarver &carver) {
     return carveTables<CarvedMessageRow>(path, carver, {"sms"}, messageRowOf);
 }
 
 CarvedRows<CarvedCallRow> carveDeletedCalls(const std::string &path, const TableCarver &carver) {
     return carveTables<CarvedCallRow>(path, carver, {"calls", "logs"}, callRowOf);
+}
+
+CarvedRows<CarvedContactDataRow> carveDeletedContactData(const std::string &path, const ContactMimetypes &mimetypes,
+                                                         const TableCarver &carver) {
+    return carveTables<CarvedContactDataRow>(
+        path, carver, {"data"},
+        [&mimetypes](const TableDefinition &table, const CarvedRecord &record) {
+            return contactDataRowOf(table, record, mimetypes);
+        });
+}
+
+CarvedRows<CarvedWhatsappRow> carveDeletedWhatsappMessages(const std::string &path, const TableCarver &carver) {
+    return carveTables<CarvedWhatsappRow>(
+        path, carver, {"messages", "message", "messages_fts_content", "message_ftsv2_content"}, whatsappRowOf);
+}
+
+CarvedRows<std::pair<std::optional<int64_t>, int64_t>> carveDeletedChats(const std::string &path,
+                                                                         const TableCarver &carver) {
+    using Chat = std::pair<std::optional<int64_t>, int64_t>;
+    return carveTables<Chat>(
+        path, carver, {"chat"}, [](const TableDefinition &table, const CarvedRecord &record) -> std::optional<Chat> {
+            std::optional<int64_t> jidRowId, hidden, created;
+            if (!readId(valueOf(table, record, "jid_row_id"), jidRowId) || !jidRowId ||
+                !readInteger(valueOf(table, record, "hidden"), 0, 1, hidden) ||
+                !readDate(valueOf(table, record, "created_timestamp"), created))
+                return std::nullopt;
+            return Chat{record.rowid, *jidRowId};
+        });
 }
 
 }  // namespace dbsift

@@ -3,6 +3,7 @@
 #define DBSIFT_INTERNAL_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ inline Date dateOfMilliseconds(int64_t milliseconds) {
 // The first non-NULL value of the named column in a row callback's row,
 // or nullptr.
 const char *columnValue(int count, char **values, char **columns, const char *name);
+// Steps through the rows of the first of sqls that prepares on db, handing
+// each row to take; false when none prepares.
+bool forEachRow(sqlite3 *db, const std::vector<std::string> &sqls, const std::function<void(sqlite3_stmt *)> &take);
+// A result column's text, or nullptr for NULL.
+inline const char *columnText(sqlite3_stmt *statement, int column) {
+    return reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+}
 // Leading decimal integer as strtoll reads it (0 when none).
 int64_t toInt64(const char *text);
 // True when path names an existing file (not a folder).

@@ -73,6 +73,18 @@ const char *columnValue(int count, char **values, char **columns, const char *na
     return nullptr;
 }
 
+bool forEachRow(sqlite3 *db, const std::vector<std::string> &sqls, const std::function<void(sqlite3_stmt *)> &take) {
+    if (!db) return false;
+    StatementKeeper statement;
+    for (const auto &sql : sqls) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, statement.out(), nullptr) == SQLITE_OK && statement.get()) break;
+        statement.release();
+    }
+    if (!statement.get()) return false;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) take(statement.get());
+    return true;
+}
+
 int64_t toInt64(const char *text) {
     return text ? std::strtoll(text, nullptr, 10) : 0;
 }

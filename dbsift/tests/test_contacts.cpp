@@ -134,15 +134,16 @@ TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
     addMimetypes(db);
     addContact(db, "Alice Kept", {"5550001"});
     const int64_t gone = addContact(db, "Zed Removed", {"5559876"}, {"zed@example.org"});
-    deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + std::to_string(gone) +
-                       "; DELETE FROM raw_contacts WHERE _id = " + std::to_string(gone) + ";");
+    const int64_t refused = addContact(db, "Yan Refused", {"5554321"});
+    for (int64_t id : {gone, refused})
+        deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + std::to_string(id) +
+                           "; DELETE FROM raw_contacts WHERE _id = " + std::to_string(id) + ";");
 
-    // Keep only what the existing contacts do not already hold, as the
-    // application does.
+    // The filter refuses one of the two.
     auto callback = std::make_shared<RecordingCallback>();
     callback->keep = [](const ChunkPtr &chunk) {
         auto contact = std::dynamic_pointer_cast<ContactChunk>(chunk);
-        return contact->name != "Alice Kept";
+        return contact->name != "Yan Refused";
     };
     auto analysis = AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 4.4);
     run(analysis, {db}, {}, callback);
@@ -152,11 +153,13 @@ TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
     EXPECT_EQ(existing[0]->name, "Alice Kept");
     auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
     ASSERT_EQ(deleted.size(), 1u);
-    expectContact(deleted[0], {"Zed Removed", {{"zed@example.org", kAddressEmail}, {"5559876", kAddressPhone}}});
-    EXPECT_EQ(deleted[0]->contactID, 0);
+    // numbers before addresses, under its raw contact
+    expectContact(deleted[0], {"Zed Removed", {{"5559876", kAddressPhone}, {"zed@example.org", kAddressEmail}}});
+    EXPECT_EQ(deleted[0]->contactID, gone);
 
-    // The filter was asked about both carved contacts, with the delivered
-    // chunks so far; only the kept one was delivered.
+    // The filter was asked about both carved contacts (not about the live
+    // one), with the delivered chunks so far; only the kept one was
+    // delivered.
     size_t filtered = 0;
     for (const auto &event : callback->events())
         if (event.what == "filter") {
@@ -167,6 +170,57 @@ TEST(ContactDeleted, CarvedContactsOfA44DatabaseAreDeliveredAsDeleted) {
     EXPECT_EQ(filtered, 2u);
     EXPECT_EQ(callback->received().back().total, 3u);  // 1 existing + 2 carved
     EXPECT_EQ(analysis->getItemCount(), 2u);
+}
+
+// What a user expects of deleted data rows: a number deleted from a
+// contact that still lives shows under that contact's name, alone; a whole
+// deleted contact shows with all it had; a value the contact still holds,
+// or an old name alone, is no deleted contact.
+TEST(ContactDeleted, DeletedDataRowsOfLivingAndOfDeletedContacts) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, layout::contacts60());
+    addMimetypes(db);
+    const int64_t ann = addContact(db, "Ann Living", {"5550111", "5550222"}, {"ann@example.org"});
+    const int64_t cid = addContact(db, "Cid Gone", {"5550333"}, {"cid@example.org"});
+    const int64_t dee = addContact(db, "Dee Same", {"5550444"});
+    const int64_t eve = addContact(db, "Eve Old", {"5550555"});
+    auto raw = [](int64_t id) { return std::to_string(id); };
+    deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + raw(ann) + " AND data1 = '5550222';"
+                   "DELETE FROM data WHERE raw_contact_id = " + raw(cid) + ";"
+                   "DELETE FROM raw_contacts WHERE _id = " + raw(cid) + ";"
+                   "DELETE FROM data WHERE raw_contact_id = " + raw(dee) + " AND mimetype_id = 5;"
+                   "DELETE FROM data WHERE raw_contact_id = " + raw(eve) + " AND mimetype_id = 7;"
+                   "UPDATE raw_contacts SET display_name = 'Eve New' WHERE _id = " + raw(eve) + ";");
+    // Dee's number is written again (an edit), Eve renamed.
+    execSql(db, "INSERT INTO data (mimetype_id, raw_contact_id, data1) VALUES (5, " + raw(dee) + ", '5550444'), "
+                "(7, " + raw(eve) + ", 'Eve New');");
+
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0), {db});
+    auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 2u);
+    EXPECT_EQ(deleted[0]->contactID, ann);
+    expectContact(deleted[0], {"Ann Living", {{"5550222", kAddressPhone}}});
+    EXPECT_EQ(deleted[1]->contactID, cid);
+    expectContact(deleted[1], {"Cid Gone", {{"5550333", kAddressPhone}, {"cid@example.org", kAddressEmail}}});
+    EXPECT_EQ(distinctChunks<ContactChunk>(callback->received(), false).size(), 3u);
+}
+
+// The kind of a data row comes from the file's own mimetypes table, not
+// from the ids a fresh database gives.
+TEST(ContactDeleted, MimetypeIdsOfTheFilesOwnTable) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, layout::contacts60());
+    // e-mail and phone swap ids; the name keeps 7
+    execSql(db, "INSERT INTO mimetypes (_id, mimetype) VALUES (1, 'vnd.android.cursor.item/phone_v2'), "
+                "(5, 'vnd.android.cursor.item/email_v2'), (7, 'vnd.android.cursor.item/name');");
+    const int64_t gone = addContact(db, "Swapped Ids", {"swap@example.org"}, {"5550999"});
+    deleteRows(db, "DELETE FROM data WHERE raw_contact_id = " + std::to_string(gone) + ";");
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0), {db});
+    auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 1u);
+    expectContact(deleted[0], {"Swapped Ids", {{"5550999", kAddressPhone}, {"swap@example.org", kAddressEmail}}});
 }
 
 TEST(ContactRows, RowRules) {
@@ -265,10 +319,11 @@ TEST(PairContactNames, WholeTextCaseIgnoredOncePerContact) {
 
 namespace {
 
-// The carver knows the 4.x data row only.
+// The data rows are read by column name: every layout gives its deleted
+// contacts, a raw contact whose data rows alone were deleted too.
 class ContactDeletedLayouts : public ::testing::TestWithParam<DeletedLayoutCase> {};
 
-TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
+TEST_P(ContactDeletedLayouts, DeletedContactFoundInEveryLayout) {
     TempDir dir;
     const std::string db = dir.path("contacts2.db");
     execSql(db, GetParam().tables());
@@ -288,8 +343,8 @@ TEST_P(ContactDeletedLayouts, DeletedContactFoundWhereTheCarverKnowsTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ContactDeletedLayouts,
                          ::testing::Values(DeletedLayoutCase{"android44", layout::contacts44, 17, 4.4, true},
-                                           DeletedLayoutCase{"android60", layout::contacts60, 17, 6.0, false},
-                                           DeletedLayoutCase{"android10", layout::contacts10, 17, 10.0, false}),
+                                           DeletedLayoutCase{"android60", layout::contacts60, 17, 6.0, true},
+                                           DeletedLayoutCase{"android10", layout::contacts10, 17, 10.0, true}),
                          [](const auto &info) { return info.param.name; });
 
 }  // namespace

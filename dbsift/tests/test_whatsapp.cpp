@@ -1,5 +1,7 @@
 // WhatsApp analysis over legacy, new and transitional message stores with
 // wa.db for names.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "support.h"
@@ -216,18 +218,180 @@ struct Counter {
     static int call(double, AndroidROM, const char *, CallHistoryInfo **, int *) { return ++calls, 1; }
 };
 
-TEST(WhatsappDeleted, NoDeletedPass) {
+// The store of each layout with message A3 ("bye", sent, 1600000004) deleted.
+struct DeletedStoreCase {
+    const char *name;
+    std::function<void(const std::string &)> fill;
+    const char *deleteA3;
+    double version;
+};
+
+class WhatsappDeletedStores : public ::testing::TestWithParam<DeletedStoreCase> {};
+
+TEST_P(WhatsappDeletedStores, DeletedMessageUnderItsChatAndNoLiveOne) {
     CarverFunctions functions = carverDefaults();
     functions.searchSms = Counter::sms;
     functions.searchContact = Counter::contact;
     functions.searchCallHistory = Counter::call;
+    Counter::calls = 0;
     TempDir dir;
     const std::string store = dir.path("msgstore.db");
-    fillLegacy(store);
-    deleteRows(store, "DELETE FROM messages WHERE key_id = 'A3';");
-    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 10.0, withCarver(functions)), {store}, {waDb(dir)});
-    EXPECT_EQ(Counter::calls, 0);
-    EXPECT_TRUE(distinctChunks<MessageChunk>(callback->received(), true).empty());
+    GetParam().fill(store);
+    deleteRows(store, GetParam().deleteA3);
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, GetParam().version,
+                                                           withCarver(functions)),
+                        {store}, {waDb(dir)});
+    EXPECT_EQ(Counter::calls, 0) << "the fixed-column carvers read no WhatsApp store";
+    auto deleted = distinctChunks<MessageChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_TRUE(deleted[0]->isDeleted);
+    EXPECT_EQ(deleted[0]->numbers, std::vector<std::string>{"4915111111111@s.whatsapp.net"});
+    EXPECT_EQ(deleted[0]->names, std::vector<std::string>{"Anna"});
+    ASSERT_EQ(deleted[0]->contextsCount(), 1u);
+    EXPECT_EQ(deleted[0]->msgContext(0), "bye");
+    EXPECT_EQ(deleted[0]->msgDirectionType(0), kDirectionSent);
+    EXPECT_EQ(deleted[0]->msgContextType(0), 0);
+    EXPECT_EQ(deleted[0]->datetime(0)->time_since_epoch().count(), 1600000004);
+    size_t filtered = 0;
+    for (const auto &event : callback->events()) filtered += event.what == "filter";
+    EXPECT_EQ(filtered, 1u);
+    // the live messages stay where they were
+    for (const auto &chat : distinctChunks<MessageChunk>(callback->received(), false))
+        for (size_t i = 0; i < chat->contextsCount(); ++i) EXPECT_NE(chat->msgContext(i), "bye");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WhatsappDeletedStores,
+    ::testing::Values(
+        DeletedStoreCase{"legacy", [](const std::string &db) { fillLegacy(db); },
+                         "DELETE FROM messages WHERE key_id = 'A3';", 10.0},
+        DeletedStoreCase{"new", [](const std::string &db) { fillNew(db, false); },
+                         "DELETE FROM message WHERE key_id = 'A3';", 12.0},
+        DeletedStoreCase{"lid", [](const std::string &db) { fillNew(db, true); },
+                         "DELETE FROM message WHERE key_id = 'A3';", 14.0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WhatsappDeleted, ChatDeletedWithItsMessagesKeepsItsPartiesAndTitle) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillNew(store, false);
+    deleteRows(store, "DELETE FROM message WHERE chat_row_id = 2; DELETE FROM chat WHERE _id = 2;");
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 12.0), {store}, {waDb(dir)});
+    auto deleted = distinctChunks<MessageChunk>(callback->received(), true);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0]->title, "Family");
+    EXPECT_EQ(deleted[0]->numbers.size(), 3u);
+    ASSERT_EQ(deleted[0]->contextsCount(), 1u);
+    EXPECT_EQ(deleted[0]->msgContext(0), "dinner?");
+}
+
+// A chat deleted with its messages whose chat row is gone without a trace:
+// the one person's jid no chat or group refers to is its jid, unless its
+// messages name senders (a group's).
+TEST(WhatsappDeleted, ChatRowErasedTakesTheOnlyUnreferencedJid) {
+    struct Case {
+        const char *name;
+        int sender;
+        bool delivered;
+    } cases[] = {{"private chat", 0, true}, {"group chat", 2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string store = dir.path("msgstore.db");
+        fillNew(store, false);
+        execSql(store, "INSERT INTO jid (_id, user, server, raw_string) VALUES "
+                       "(8, '4915888888888', 's.whatsapp.net', '4915888888888@s.whatsapp.net');"
+                       "INSERT INTO chat (_id, jid_row_id) VALUES (4, 8);"
+                       "INSERT INTO message (_id, chat_row_id, from_me, key_id, sender_jid_row_id, timestamp, "
+                       "message_type, text_data) VALUES (6, 4, 0, 'P1', " + std::to_string(c.sender) +
+                           ", 1600000005000, 0, 'see you at eight');");
+        deleteRows(store, "DELETE FROM message WHERE chat_row_id = 4;");
+        execSql(store, "PRAGMA secure_delete=ON; DELETE FROM chat WHERE _id = 4;");
+        auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 12.0), {store}, {waDb(dir)});
+        auto deleted = distinctChunks<MessageChunk>(callback->received(), true);
+        ASSERT_EQ(deleted.size(), c.delivered ? 1u : 0u);
+        if (!c.delivered) continue;
+        EXPECT_EQ(deleted[0]->numbers, std::vector<std::string>{"4915888888888@s.whatsapp.net"});
+        EXPECT_EQ(deleted[0]->msgContext(0), "see you at eight");
+    }
+}
+
+// A stored version of a message that was only changed (its status) is no
+// deleted message.
+TEST(WhatsappDeleted, OlderCopyOfALiveMessageIsNotReported) {
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    fillNew(store, false);
+    {
+        androiddb::Database db(store);
+        db.startWalTail();
+        db.exec("PRAGMA secure_delete=OFF; UPDATE message SET status = 13 WHERE _id IN (1, 3, 5);");
+        db.close(true);
+    }
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, 12.0), {store}, {waDb(dir)});
+    EXPECT_TRUE(distinctChunks<MessageChunk>(callback->received(), true).empty());
+    EXPECT_EQ(distinctChunks<MessageChunk>(callback->received(), false).size(), 2u);
+}
+
+// The full-text index keeps the text of a message under its id (docid):
+// a message found as a row and in the index is delivered once, with the
+// row's date; a text whose row is gone is delivered alone, under the jid
+// the index names (the index before 2021 names none: such a text has no
+// chat and is left out).
+struct TextIndexCase {
+    const char *name;
+    bool legacy;
+    const char *deleteRow;    // run with the deleted bytes kept
+    const char *eraseRow;     // run with SQLite's settings (bytes zeroed)
+    std::vector<std::pair<std::string, bool>> expected;  // text, has a date
+};
+
+class WhatsappTextIndex : public ::testing::TestWithParam<TextIndexCase> {};
+
+TEST_P(WhatsappTextIndex, EachDeletedTextOnce) {
+    const TextIndexCase &c = GetParam();
+    TempDir dir;
+    const std::string store = dir.path("msgstore.db");
+    if (c.legacy) {
+        fillLegacy(store);
+        execSql(store, androiddb::whatsapp::legacyMessagesFtsSql() +
+                           "INSERT INTO messages_fts (docid, content) SELECT _id, data FROM messages "
+                           "WHERE data IS NOT NULL AND key_remote_jid <> '-1';");
+    } else {
+        fillNew(store, false);
+        execSql(store, androiddb::whatsapp::messageFtsSql() +
+                           "INSERT INTO message_ftsv2 (docid, content, fts_jid, fts_namespace) SELECT m._id, "
+                           "m.text_data, j.raw_string, '0' FROM message m JOIN chat c ON c._id = m.chat_row_id "
+                           "JOIN jid j ON j._id = c.jid_row_id WHERE m.text_data IS NOT NULL;");
+    }
+    execSql(store, "PRAGMA secure_delete=ON; VACUUM;");
+    if (*c.deleteRow) deleteRows(store, c.deleteRow);
+    if (*c.eraseRow) execSql(store, std::string("PRAGMA secure_delete=ON;") + c.eraseRow);
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisWhatsapp, 17, c.legacy ? 10.0 : 12.0), {store},
+                        {waDb(dir)});
+    std::vector<std::pair<std::string, bool>> delivered;
+    for (const auto &chat : distinctChunks<MessageChunk>(callback->received(), true)) {
+        EXPECT_EQ(chat->numbers, std::vector<std::string>{"4915111111111@s.whatsapp.net"});
+        for (size_t i = 0; i < chat->contextsCount(); ++i)
+            delivered.emplace_back(chat->msgContext(i).value_or("?"), chat->datetime(i).has_value());
+    }
+    EXPECT_EQ(delivered, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WhatsappTextIndex,
+    ::testing::Values(
+        TextIndexCase{"row_and_index_entry_once", false, "DELETE FROM message WHERE _id = 5;", "", {{"bye", true}}},
+        TextIndexCase{"row_and_carved_index_entry_once", false,
+                      "DELETE FROM message WHERE _id = 5; DELETE FROM message_ftsv2 WHERE docid = 5;", "",
+                      {{"bye", true}}},
+        TextIndexCase{"index_entry_of_an_erased_row", false, "", "DELETE FROM message WHERE _id = 5;",
+                      {{"bye", false}}},
+        TextIndexCase{"carved_index_entry_of_an_erased_row", false, "DELETE FROM message_ftsv2 WHERE docid = 5;",
+                      "DELETE FROM message WHERE _id = 5;", {{"bye", false}}},
+        TextIndexCase{"legacy_row_and_index_entry_once", true, "DELETE FROM messages WHERE key_id = 'A3';", "",
+                      {{"bye", true}}},
+        TextIndexCase{"legacy_index_entry_without_chat", true, "", "DELETE FROM messages WHERE key_id = 'A3';", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -333,6 +334,30 @@ TEST_F(Scan, DeletedContactsTheCarverReachesAreDeliveredCleaned)
         }
     }
     EXPECT_TRUE(marker);
+}
+
+TEST_F(Scan, DeletedWhatsAppMessagesTheCarverReachesAreDeliveredOnce)
+{
+    phone();
+    auto recorder = std::make_shared<Recorder>();
+    SvDataParse::startParse(SvScanWhatsApp, recorder);
+    ASSERT_TRUE(finishes(*recorder));
+    QSet<QString> live, deleted;
+    size_t markers = 0;
+    for (const auto &item : recorder->items(SvResultWhatsApp)) {
+        auto conversation = std::static_pointer_cast<MessagesInfo>(item);
+        for (const auto &message : conversation->messages()) {
+            QString key = message->content() + '|' + message->dateTimeString() + '|' + QString::number(message->isSend());
+            (conversation->isDeleted() ? deleted : live).insert(key);
+            if (conversation->isDeleted() &&
+                message->content() == "Please delete this chat, the surprise party for Nina is on Saturday")
+                markers++;
+        }
+    }
+    EXPECT_EQ(markers, 1u) << "the deleted message, once";
+    EXPECT_GE(deleted.size(), 20u) << "the chat the owner deleted";
+    for (const QString &key : deleted)
+        EXPECT_FALSE(live.contains(key)) << "a live message delivered as deleted: " << key.toStdString();
 }
 
 struct CounterCase {

@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <set>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include <sqlite3.h>
@@ -123,6 +126,18 @@ protected:
     uint64_t progressTotal() const override { return total_; }
     // Sets total to the chunks so far plus the found records.
     void raiseTotalForCarved(int found);
+    // A deleted message and the party of its conversation (nullopt: a
+    // conversation of its own without parties).
+    struct DeletedMessage {
+        std::optional<std::string> party;
+        std::optional<std::string> name;
+        MessageContext message;
+    };
+    using ConversationMaker = std::function<MessageChunkPtr(const std::string &party)>;
+    // Gathers deleted messages per party into conversations (made by
+    // makeConversation, marked deleted) and delivers each message the
+    // filter keeps, judged alone under its conversation's parties.
+    void deliverDeletedMessages(std::vector<DeletedMessage> &deleted, const ConversationMaker &makeConversation);
     // SQL's handle on a working copy of the pulled file, made on first use
     // and kept until the SQL steps of the run are done; nullptr when it
     // cannot be made.
@@ -156,9 +171,28 @@ private:
     // Raw contacts Android only marks deleted (kept until the account's
     // next sync), read with SQL and delivered as deleted contacts.
     void AnalysisMarkedDeleted(sqlite3 *db);
+    // What the deleted pass needs from a file's live tables, read while
+    // SQL runs.
+    struct LiveFacts {
+        ContactMimetypes mimetypes;  // empty: the table could not be read
+        // Raw contacts not deleted, with their display names.
+        std::unordered_map<int64_t, std::optional<std::string>> rawContacts;
+        bool rawContactsRead = false;
+    };
+    void readLiveFacts(const std::string &path, sqlite3 *db);
+    // The deleted data rows of one file gathered into contacts; returns
+    // the contacts made.
+    std::vector<ContactChunkPtr> contactsOfDeletedData(const std::vector<CarvedContactDataRow> &rows,
+                                                       const LiveFacts &live) const;
+    // The fixed-column carver's contacts of path (files whose schema cannot
+    // be read).
+    void addFixedColumnContacts(const std::string &path);
     void buildNameIndex();
 
     std::vector<std::string> markedDeleted_;
+    std::vector<std::string> mimetypesSql_;
+    std::vector<std::string> liveRawContactsSql_;
+    std::unordered_map<std::string, LiveFacts> liveFacts_;
 
     std::unordered_map<std::string, ContactChunkPtr> link_;
     std::unordered_map<std::string, std::vector<ContactChunk *>> nameIndex_;
@@ -191,13 +225,9 @@ protected:
     void AnalysisDeletedData() override;
 
 private:
-    struct DeletedMessage;
     // Adds the fixed-column carver's messages of path that deleted does not
     // hold yet; returns how many records the carver returned.
     int addFixedColumnMessages(const std::string &path, std::vector<DeletedMessage> &deleted);
-    // Gathers the deleted messages of one file per address and delivers
-    // each one the filter keeps.
-    void deliverDeleted(std::vector<DeletedMessage> &deleted);
 
     std::shared_ptr<ContactAnalysis> contactAnalysis_;
     std::unordered_map<std::string, MessageChunkPtr> link_;
@@ -217,9 +247,25 @@ public:
 
 protected:
     void AnalysisPrepare() override;
-    void AnalysisDeletedData() override {}
+    void AnalysisDeletedData() override;
 
 private:
+    // What the deleted pass needs from a file's live tables, read while
+    // SQL runs.
+    struct LiveFacts {
+        std::unordered_map<int64_t, int64_t> chatJidRows;  // chat id → jid row id
+        std::unordered_map<int64_t, std::string> jids;     // jid row id → jid
+        // One-to-one jids no chat or group refers to: a deleted chat's.
+        std::set<int64_t> unreferencedJidRows;
+        std::vector<int64_t> messageIds;                   // message (2021 layout), sorted
+        std::vector<int64_t> legacyMessageIds;             // messages, sorted
+        std::vector<CarvedWhatsappRow> orphanTexts;        // index texts whose message row is gone
+    };
+    void readLiveFacts(const std::string &path);
+    // The deleted messages of one file, each under its chat's jid.
+    std::vector<DeletedMessage> deletedMessagesOf(const std::string &path, const LiveFacts &live) const;
+    // Adds the chat's parties (the jid, or a group's members) and names.
+    void fillParties(MessageChunk &chunk, const std::string &jid) const;
     // Runs the first query of sqls that prepares over each existing path,
     // handing each row's two named columns to take.
     void forEachPair(const PathList &paths, const std::vector<std::string> &sqls, const char *first,
@@ -230,6 +276,7 @@ private:
     std::vector<std::string> groupAnalyse_;
     std::vector<std::string> nameAnalyse_;
     std::unordered_map<std::string, std::string> nameMap_;
+    std::unordered_map<std::string, LiveFacts> liveFacts_;
 };
 
 // The carver entry points the deleted-data passes call (librowcarve's
