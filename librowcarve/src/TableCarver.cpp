@@ -158,12 +158,17 @@ bool RegionCarver::acceptLostStart(CellCandidate &cell, int lost, int64_t visibl
     return lost == 1 || pinnedEnd < 0 || shape_.aliasColumn == 0 || cell.end == pinnedEnd;
 }
 
-std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly) const {
+std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly,
+                                                       Want want) const {
     std::vector<CellCandidate> found;
     const unsigned char *stop = page_ + end;
+    auto wanted = [&](const CellCandidate &c) {
+        return want != Want::FirstWholeAtPinnedEnd ||
+               (c.end == pinnedEnd && static_cast<int>(c.types.size()) == shape_.columns);
+    };
     // The record header survived: the payload size and rowid took at least
     // the four overwritten bytes.
-    CellCandidate cell;  // reused: most positions fail, and should cost no allocation
+    CellCandidate &cell = scratch_;  // reused: most positions fail, and should cost no allocation
     for (int64_t x = 4; x <= 12 && q + x < end; ++x) {
         cell.start = q;
         cell.payloadAt = q + x;
@@ -173,8 +178,9 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
         if (!finish(cell, end)) continue;
         const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
-        if (sizeBytes > x - 1 || x - sizeBytes > 9) continue;
+        if (sizeBytes > x - 1 || x - sizeBytes > 9 || !wanted(cell)) continue;
         found.push_back(cell);
+        if (want != Want::Every) return found;
     }
     // Payload size and rowid took three bytes: the header length is gone,
     // the serial types start right after the overwritten bytes.
@@ -197,13 +203,20 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
             cell.sizes.push_back(0);
         }
         int64_t at = q + 4;
+        // A cell must name a value in its visible types (what finish asks):
+        // until one is seen no candidate needs its checks.
+        bool anyValue = false;
         while (true) {
             const int k = static_cast<int>(cell.types.size());
-            if (k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd))
+            if (anyValue && k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd) &&
+                wanted(cell)) {
                 found.push_back(cell);
+                if (want != Want::Every) return found;
+            }
             if (k >= shape_.columns || at >= end) break;
             const Varint t = readVarint(page_ + at, stop);
             if (t.length == 0 || !shape_.accepts(k, t.value)) break;
+            anyValue |= t.value > 0 && k != shape_.aliasColumn;
             cell.types.push_back(t.value);
             cell.sizes.push_back(serialTypeSize(t.value));
             at += t.length;
@@ -247,7 +260,7 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) co
             int fit = 1;
             if (c.end == end) {
                 fit = 3;
-            } else if (intactAt(c.end, end) || !overwrittenAt(c.end, end, end).empty()) {
+            } else if (intactAt(c.end, end) || !overwrittenAt(c.end, end, end, false, Want::First).empty()) {
                 fit = 2;
             }
             const Ranked rank{fit, static_cast<int>(c.types.size()) == shape_.columns, c.types.size()};
@@ -289,17 +302,18 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
     int64_t runEnd = end;
     while (runEnd - lastEnd > 4) {
         // Bytes never written (or zeroed) hold no cell: the usual gap of a
-        // page nothing was deleted from costs one look.
-        if (std::all_of(page_ + lastEnd, page_ + runEnd, [](unsigned char b) { return b == 0; })) break;
+        // page nothing was deleted from costs one look. A cell whose bytes
+        // after its overwritten four are all zero names no value either:
+        // the search starts where the last nonzero byte allows.
+        int64_t lastNonZero = runEnd - 1;
+        while (lastNonZero >= lastEnd && page_[lastNonZero] == 0) --lastNonZero;
+        if (lastNonZero < lastEnd) break;
         std::optional<CellCandidate> found;
         const int64_t lowest = std::max(lastEnd, runEnd - usable_);
-        for (int64_t start = runEnd - 5; start >= lowest && !found; --start) {
-            for (CellCandidate &c : overwrittenAt(start, runEnd, runEnd, !freedUpToEnd)) {
-                if (c.end == runEnd && static_cast<int>(c.types.size()) == shape_.columns) {
-                    found = std::move(c);
-                    break;
-                }
-            }
+        for (int64_t start = std::min(runEnd - 5, lastNonZero - 4); start >= lowest && !found; --start) {
+            std::vector<CellCandidate> whole =
+                overwrittenAt(start, runEnd, runEnd, !freedUpToEnd, Want::FirstWholeAtPinnedEnd);
+            if (!whole.empty()) found = std::move(whole.front());
         }
         if (!found) break;
         runEnd = found->start;

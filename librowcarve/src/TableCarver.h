@@ -68,7 +68,11 @@ private:
     // is where the cell is known to end. withHeaderOnly: only cells whose
     // record header survived whole (its length checks its types), for
     // places where nothing says a cell starts at q.
-    std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false) const;
+    // want: which cells the caller uses, so others cost no copy and the
+    // search stops as soon as it cannot find more.
+    enum class Want { Every, First, FirstWholeAtPinnedEnd };
+    std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false,
+                                             Want want = Want::Every) const;
     bool finish(CellCandidate &cell, int64_t end) const;
     bool plausibleHeader(int64_t headerBytes) const;
     bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
@@ -79,6 +83,7 @@ private:
     const unsigned char *page_;
     int64_t usable_;
     const PageSet *inUse_;
+    mutable CellCandidate scratch_;  // overwrittenAt's candidate, its vectors kept between calls
 };
 
 }  // namespace rowcarve
