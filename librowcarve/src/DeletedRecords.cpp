@@ -5,6 +5,7 @@
 #include "SerialTypes.h"
 #include "TableCarver.h"
 #include "rowcarve/tablecarve.h"
+#include "rowcarve/utf8text.h"
 
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -121,6 +123,100 @@ struct TableState {
     const TableDefinition *table;
     std::optional<RecordShape> shape;
     std::vector<CarvedRecord> found;
+    std::vector<uint32_t> leaves;  // of the live b-tree
+};
+
+// A hash of a record's values in column order, the rowid alias column
+// taken as unknown: the same whether the values were carved or are read in
+// place from a live row's payload, which then costs no copy.
+class ValuesHash {
+public:
+    uint64_t of(const std::vector<CarvedValue> &values, int alias) {
+        h_ = 0;
+        for (size_t k = 0; k < values.size(); ++k) {
+            if (static_cast<int>(k) == alias) add(CarvedValue::Kind::Missing);
+            else addValue(values[k]);
+        }
+        add(values.size());
+        return h_;
+    }
+
+    // The hashes of the first n values decodeRecord would read from the
+    // payload, for each n that wanted[n] names (rows written before columns
+    // were added have fewer); nothing when it would not read them.
+    template <typename Emit>
+    void ofPayload(const unsigned char *payload, size_t available, int textEncoding, int alias,
+                   const std::vector<bool> &wanted, Emit emit) {
+        const unsigned char *end = payload + available;
+        const Varint headerLength = readVarint(payload, end);
+        if (headerLength.length == 0 || headerLength.value < headerLength.length ||
+            static_cast<uint64_t>(headerLength.value) > available)
+            return;
+        types_.clear();
+        const unsigned char *type = payload + headerLength.length;
+        const unsigned char *headerEnd = payload + headerLength.value;
+        while (type < headerEnd) {
+            const Varint t = readVarint(type, headerEnd);
+            if (t.length == 0 || serialTypeSize(t.value) < 0) return;
+            types_.push_back(t.value);
+            type += t.length;
+        }
+        h_ = 0;
+        uint64_t at = static_cast<uint64_t>(headerLength.value);
+        for (size_t k = 0; k < types_.size(); ++k) {
+            const int64_t t = types_[k];
+            const auto size = static_cast<uint64_t>(serialTypeSize(t));
+            const bool cutShort = at + size > available;
+            const unsigned char *body = payload + at;
+            at = cutShort ? available : at + size;
+            if (cutShort || static_cast<int>(k) == alias) {
+                add(CarvedValue::Kind::Missing);
+            } else if (t >= 13 && t % 2 == 1 && textEncoding == 1 && isValidUtf8(body, size)) {
+                addBytes(CarvedValue::Kind::Text, reinterpret_cast<const char *>(body), size);
+            } else {
+                addValue(decodeValue(t, body, textEncoding));
+            }
+            if (k + 1 < wanted.size() && wanted[k + 1]) {
+                const uint64_t values = h_;
+                add(k + 1);
+                emit(h_);
+                h_ = values;
+            }
+        }
+    }
+
+private:
+    void add(uint64_t x) {
+        h_ = (h_ ^ x) * 0xbf58476d1ce4e5b9ULL;
+        h_ ^= h_ >> 31;
+    }
+    void add(CarvedValue::Kind kind) { add(static_cast<uint64_t>(kind) + 1); }
+    void addBytes(CarvedValue::Kind kind, const char *bytes, size_t size) {
+        add(kind);
+        add(size);
+        add(std::hash<std::string_view>{}(std::string_view(bytes, size)));
+    }
+    void addValue(const CarvedValue &v) {
+        switch (v.kind) {
+        case CarvedValue::Kind::Integer:
+            add(v.kind);
+            add(static_cast<uint64_t>(v.integer));
+            break;
+        case CarvedValue::Kind::Real: {
+            uint64_t bits;
+            std::memcpy(&bits, &v.real, sizeof bits);
+            add(v.kind);
+            add(bits);
+            break;
+        }
+        case CarvedValue::Kind::Text:
+        case CarvedValue::Kind::Blob: addBytes(v.kind, v.bytes.data(), v.bytes.size()); break;
+        default: add(v.kind); break;
+        }
+    }
+
+    uint64_t h_ = 0;
+    std::vector<int64_t> types_;
 };
 
 std::string rowKey(int64_t rowid, const std::string &values) {
@@ -137,7 +233,7 @@ public:
         for (const TableDefinition &t : schema_.tables) {
             if (t.withoutRowid || t.columns.empty()) continue;
             if (!wanted.empty() && !(&t == schema_.table(wanted))) continue;
-            tables_.push_back(TableState{&t, std::nullopt, {}});
+            tables_.push_back(TableState{&t, std::nullopt, {}, {}});
         }
         if (!wanted.empty() && tables_.empty()) {
             error = schema_.table(wanted) ? "table " + wanted + " has no rowid" : "no table " + wanted + " in the schema";
@@ -175,7 +271,8 @@ private:
             TableState &state = tables_[i];
             const int columns = static_cast<int>(state.table->columns.size());
             int fewest = columns;
-            const std::vector<uint32_t> leaves = tableLeaves(view_, state.table->rootPage);
+            state.leaves = tableLeaves(view_, state.table->rootPage);
+            const std::vector<uint32_t> &leaves = state.leaves;
             for (uint32_t leaf : leaves) owner_[leaf] = i;
             // Rows written before columns were added sit at the start.
             for (size_t k = 0; k < leaves.size() && k < 2; ++k)
@@ -205,6 +302,9 @@ private:
             record.values[static_cast<size_t>(alias)].kind = CarvedValue::Kind::Integer;
             record.values[static_cast<size_t>(alias)].integer = rowid;
         }
+        // A row rewritten after columns were added holds them now; its
+        // copy from before holds only the first ones.
+        if (record.values.size() > values.size()) record.values.resize(values.size());
         // A copy of a live row whose overflow pages the live row still
         // holds is read without them: its unknown values match anything.
         return subsumedBy(rowid, values, rowid, record.values);
@@ -275,14 +375,21 @@ private:
     size_t carvePage(size_t index, const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
                      bool allCells, bool countOnly = false) {
         TableState &state = tables_[index];
-        const RegionCarver carver(view_, *state.shape, page, &inUse_);
         const int64_t usable = view_.header().usableSize;
         BTreePage header;
+        const bool btree = readBTreePage(page, number, static_cast<uint32_t>(usable), header);
+        const bool leaf = btree && header.type == kTableLeaf;
+        // An interior or index page that took over a leaf's bytes keeps its
+        // own cells where the leaf's last cells were: a record read from
+        // there is one written over, not one deleted.
+        const int64_t ownCellsFrom =
+            btree && !leaf && header.contentStart > 0 ? std::min<int64_t>(header.contentStart, usable) : -1;
+        const RegionCarver carver(view_, *state.shape, page, &inUse_, ownCellsFrom);
         std::vector<std::pair<CellCandidate, CarveSource>> cells;
         auto add = [&](std::vector<CellCandidate> found, CarveSource kind) {
-            for (CellCandidate &c : found) cells.emplace_back(std::move(c), kind);
+            for (CellCandidate &c : found)
+                if (ownCellsFrom < 0 || c.payloadAt + c.headerBytes <= ownCellsFrom) cells.emplace_back(std::move(c), kind);
         };
-        const bool leaf = readBTreePage(page, number, static_cast<uint32_t>(usable), header) && header.type == kTableLeaf;
         if (!leaf) {
             if (!allCells) return 0;
             add(carver.scan(0, usable), source);
@@ -327,10 +434,7 @@ private:
     // rows are read only when there is such a record to compare.
     void dropLiveCopies(TableState &state) const {
         const int alias = state.table->rowidAliasColumn();
-        auto keyWithoutAlias = [alias](std::vector<CarvedValue> values) {
-            if (alias >= 0 && alias < static_cast<int>(values.size())) values[static_cast<size_t>(alias)] = CarvedValue{};
-            return std::hash<std::string>{}(valuesKey(values));
-        };
+        ValuesHash hash;
         auto comparable = [alias](const CarvedRecord &r) {
             if (r.rowid) return false;
             for (size_t k = 0; k < r.values.size(); ++k)
@@ -338,16 +442,30 @@ private:
             return true;
         };
         if (std::none_of(state.found.begin(), state.found.end(), comparable)) return;
-        std::unordered_set<size_t> live;
-        walkTableTree(view_, state.table->rootPage, [&](uint32_t, int64_t, const std::string &payload) {
-            DecodedRecord record;
-            if (decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
-                             view_.header().textEncoding, record))
-                live.insert(keyWithoutAlias(std::move(record.values)));
-        });
-        std::erase_if(state.found, [&](const CarvedRecord &r) {
-            return comparable(r) && live.count(keyWithoutAlias(r.values)) != 0;
-        });
+        // The live rows' values, as many as the records to compare have (a
+        // row rewritten after columns were added has more than its copy).
+        std::vector<bool> counts;
+        for (const CarvedRecord &r : state.found) {
+            if (!comparable(r)) continue;
+            if (counts.size() <= r.values.size()) counts.resize(r.values.size() + 1, false);
+            counts[r.values.size()] = true;
+        }
+        std::unordered_set<uint64_t> live;
+        auto insert = [&live](uint64_t key) { live.insert(key); };
+        const int encoding = view_.header().textEncoding;
+        for (uint32_t leaf : state.leaves)
+            visitLeafCellBytes(view_, leaf, [&](const LeafCellBytes &cell) {
+                if (cell.overflow == 0) {
+                    hash.ofPayload(cell.local, static_cast<size_t>(cell.localSize), encoding, alias, counts, insert);
+                    return;
+                }
+                const std::string payload =
+                    assemblePayload(view_, cell.local, cell.localSize, cell.overflow, cell.payloadSize);
+                hash.ofPayload(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(), encoding, alias,
+                               counts, insert);
+            });
+        std::erase_if(state.found,
+                      [&](const CarvedRecord &r) { return comparable(r) && live.count(hash.of(r.values, alias)) != 0; });
     }
 
     // Each row once: a record that a live row or a more complete record

@@ -34,7 +34,11 @@ std::optional<int64_t> typeOfSize(int64_t size, const ColumnDefinition &column) 
 
 RecordShape::RecordShape(const TableDefinition &t, int fewest)
     : table(&t), columns(static_cast<int>(t.columns.size())), fewestColumns(std::clamp(fewest, 1, columns)),
-      aliasColumn(t.rowidAliasColumn()) {}
+      aliasColumn(t.rowidAliasColumn()), oneByteTypes(static_cast<size_t>(columns) * 2, 0) {
+    for (int k = 0; k < columns; ++k)
+        for (int64_t type = 0; type < 128; ++type)
+            if (accepts(k, type)) oneByteTypes[static_cast<size_t>(k) * 2 + (type >> 6)] |= uint64_t{1} << (type & 63);
+}
 
 bool RecordShape::accepts(int k, int64_t t) const {
     if (t == 10 || t == 11 || t < 0 || t > 2 * kMaxPayload + 13) return false;
@@ -52,8 +56,9 @@ bool RecordShape::accepts(int k, int64_t t) const {
 }
 
 RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
-                           const PageSet *inUse)
-    : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse) {}
+                           const PageSet *inUse, int64_t ownCellsFrom)
+    : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse),
+      ownCellsFrom_(ownCellsFrom < 0 ? usable_ : ownCellsFrom) {}
 
 // A record header of k columns takes 1 to 9 bytes per type plus its own
 // length (one or two bytes for any real table).
@@ -67,7 +72,7 @@ bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell)
     while (at < headerEnd) {
         const Varint t = readVarint(page_ + at, page_ + headerEnd);
         const int k = static_cast<int>(cell.types.size());
-        if (t.length == 0 || k >= shape_.columns || !shape_.accepts(k, t.value)) return false;
+        if (t.length == 0 || k >= shape_.columns || !shape_.acceptsType(k, t.value)) return false;
         cell.types.push_back(t.value);
         cell.sizes.push_back(serialTypeSize(t.value));
         at += t.length;
@@ -190,7 +195,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         // fail here, before anything is copied.
         const int firstVisible = lost == 2 ? 1 : 0;
         if (firstVisible < shape_.columns && q + 4 < end && page_[q + 4] < 0x80 &&
-            !shape_.accepts(firstVisible, page_[q + 4]))
+            !shape_.acceptsType(firstVisible, page_[q + 4]))
             continue;
         const int64_t payloadAt = q + 4 - lost;
         cell.start = q;
@@ -215,7 +220,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
             }
             if (k >= shape_.columns || at >= end) break;
             const Varint t = readVarint(page_ + at, stop);
-            if (t.length == 0 || !shape_.accepts(k, t.value)) break;
+            if (t.length == 0 || !shape_.acceptsType(k, t.value)) break;
             anyValue |= t.value > 0 && k != shape_.aliasColumn;
             cell.types.push_back(t.value);
             cell.sizes.push_back(serialTypeSize(t.value));
@@ -350,7 +355,8 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
                 value.kind = CarvedValue::Kind::Integer;
                 value.integer = *cell.rowid;
             }
-        } else if (cell.types[k] >= 0 && at + size <= static_cast<int64_t>(payload.size())) {
+        } else if (cell.types[k] >= 0 && at + size <= static_cast<int64_t>(payload.size()) &&
+                   !(size > 0 && at < local.localSize && cell.payloadAt + std::min(at + size, local.localSize) > ownCellsFrom_)) {
             value = decodeValue(cell.types[k], bytes + at, view_.header().textEncoding);
         }
         out.push_back(std::move(value));

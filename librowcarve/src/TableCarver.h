@@ -21,6 +21,12 @@ struct RecordShape {
     int aliasColumn;
     // Whether column k may hold a value of serial type t.
     bool accepts(int k, int64_t t) const;
+    // The same, looked up for the one-byte types (below 128) most headers hold.
+    bool acceptsType(int k, int64_t t) const {
+        if (t >= 0 && t < 128) return (oneByteTypes[static_cast<size_t>(k) * 2 + (t >> 6)] >> (t & 63)) & 1;
+        return accepts(k, t);
+    }
+    std::vector<uint64_t> oneByteTypes;  // two words of bits per column
 };
 
 // One cell found in a page region.
@@ -42,8 +48,10 @@ class RegionCarver {
 public:
     // inUse (may be null) names the pages live b-trees hold: an overflow
     // chain that reaches one was reused and ends there.
+    // ownCellsFrom (or -1): where the cells of the page copy itself start
+    // when that copy is no table leaf; its bytes there were written over.
     RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
-                 const PageSet *inUse = nullptr);
+                 const PageSet *inUse = nullptr, int64_t ownCellsFrom = -1);
 
     // A cell whose every byte is intact, starting at q and ending by end.
     std::optional<CellCandidate> intactAt(int64_t q, int64_t end) const;
@@ -59,8 +67,8 @@ public:
     // The cells a leaf page's cell pointers name.
     std::vector<CellCandidate> pointedCells(const BTreePage &header) const;
 
-    // The record's values (a payload cut short or an unknowable type
-    // gives Missing values).
+    // The record's values (a payload cut short, an unknowable type or
+    // bytes the page's own cells wrote over give Missing values).
     std::vector<CarvedValue> values(const CellCandidate &cell) const;
 
 private:
@@ -83,6 +91,7 @@ private:
     const unsigned char *page_;
     int64_t usable_;
     const PageSet *inUse_;
+    int64_t ownCellsFrom_;
     mutable CellCandidate scratch_;  // overwrittenAt's candidate, its vectors kept between calls
 };
 
