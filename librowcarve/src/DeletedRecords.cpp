@@ -146,7 +146,7 @@ public:
     // were added have fewer); nothing when it would not read them.
     template <typename Emit>
     void ofPayload(const unsigned char *payload, size_t available, int textEncoding, int alias,
-                   const std::vector<bool> &wanted, Emit emit) {
+                   const std::vector<char> &wanted, Emit emit) {
         const unsigned char *end = payload + available;
         const Varint headerLength = readVarint(payload, end);
         if (headerLength.length == 0 || headerLength.value < headerLength.length ||
@@ -171,7 +171,19 @@ public:
             at = cutShort ? available : at + size;
             if (cutShort || static_cast<int>(k) == alias) {
                 add(CarvedValue::Kind::Missing);
-            } else if (t >= 13 && t % 2 == 1 && textEncoding == 1 && isValidUtf8(body, size)) {
+            } else if (t == 0) {
+                add(CarvedValue::Kind::Null);
+            } else if (t >= 1 && t <= 6) {
+                uint64_t value = body[0] & 0x80 ? ~uint64_t{0} : 0;  // as decodeValue reads it
+                for (uint64_t i = 0; i < size; ++i) value = (value << 8) | body[i];
+                add(CarvedValue::Kind::Integer);
+                add(value);
+            } else if (t == 8 || t == 9) {
+                add(CarvedValue::Kind::Integer);
+                add(static_cast<uint64_t>(t - 8));
+            } else if (t >= 12 && t % 2 == 0) {
+                addBytes(CarvedValue::Kind::Blob, reinterpret_cast<const char *>(body), size);
+            } else if (t >= 13 && textEncoding == 1 && isValidUtf8(body, size)) {
                 addBytes(CarvedValue::Kind::Text, reinterpret_cast<const char *>(body), size);
             } else {
                 addValue(decodeValue(t, body, textEncoding));
@@ -444,11 +456,11 @@ private:
         if (std::none_of(state.found.begin(), state.found.end(), comparable)) return;
         // The live rows' values, as many as the records to compare have (a
         // row rewritten after columns were added has more than its copy).
-        std::vector<bool> counts;
+        std::vector<char> counts;
         for (const CarvedRecord &r : state.found) {
             if (!comparable(r)) continue;
-            if (counts.size() <= r.values.size()) counts.resize(r.values.size() + 1, false);
-            counts[r.values.size()] = true;
+            if (counts.size() <= r.values.size()) counts.resize(r.values.size() + 1, 0);
+            counts[r.values.size()] = 1;
         }
         std::unordered_set<uint64_t> live;
         auto insert = [&live](uint64_t key) { live.insert(key); };

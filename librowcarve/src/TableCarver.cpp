@@ -341,9 +341,13 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
     const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
     const uint32_t overflow =
         local.localSize < local.payloadSize ? readBigEndian32(page_ + cell.payloadAt + local.localSize) : 0;
+    // A payload that fits its page is read where it lies.
     const std::string payload =
-        assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize, inUse_);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(payload.data());
+        overflow == 0 ? std::string()
+                      : assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize, inUse_);
+    const auto *bytes =
+        overflow == 0 ? page_ + cell.payloadAt : reinterpret_cast<const unsigned char *>(payload.data());
+    const int64_t available = overflow == 0 ? local.localSize : static_cast<int64_t>(payload.size());
     std::vector<CarvedValue> out;
     out.reserve(cell.types.size());
     int64_t at = cell.headerBytes;
@@ -355,7 +359,7 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
                 value.kind = CarvedValue::Kind::Integer;
                 value.integer = *cell.rowid;
             }
-        } else if (cell.types[k] >= 0 && at + size <= static_cast<int64_t>(payload.size()) &&
+        } else if (cell.types[k] >= 0 && at + size <= available &&
                    !(size > 0 && at < local.localSize && cell.payloadAt + std::min(at + size, local.localSize) > ownCellsFrom_)) {
             value = decodeValue(cell.types[k], bytes + at, view_.header().textEncoding);
         }
