@@ -485,9 +485,9 @@ private:
     static void keepDistinct(TableState &state, std::vector<CarvedRecord> &records) {
         std::vector<size_t> order(state.found.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return missingCount(state.found[a]) < missingCount(state.found[b]);
-        });
+        std::vector<size_t> missing(state.found.size());
+        for (size_t i = 0; i < missing.size(); ++i) missing[i] = missingCount(state.found[i]);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return missing[a] < missing[b]; });
         std::vector<bool> keep(state.found.size(), false);
         // Most records miss at most the rowid and its alias column: for them
         // one lookup of the other values is enough; the rest are compared
