@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -141,12 +142,27 @@ public:
         return h_;
     }
 
+    // The hash of one known value alone.
+    uint64_t ofValue(const CarvedValue &value) {
+        h_ = 0;
+        addValue(value);
+        return h_;
+    }
+
+    // Live rows worth hashing whole: those whose value in one column (no
+    // rowid alias, present in every record compared) is one of these.
+    struct Filter {
+        size_t column = 0;
+        std::unordered_set<uint64_t> values;  // ofValue of each record's value there
+    };
+
     // The hashes of the first n values decodeRecord would read from the
     // payload, for each n that wanted[n] names (rows written before columns
-    // were added have fewer); nothing when it would not read them.
+    // were added have fewer); nothing when it would not read them or the
+    // filter (may be null) leaves the row out.
     template <typename Emit>
     void ofPayload(const unsigned char *payload, size_t available, int textEncoding, int alias,
-                   const std::vector<char> &wanted, Emit emit) {
+                   const std::vector<char> &wanted, const Filter *filter, Emit emit) {
         const unsigned char *end = payload + available;
         const Varint headerLength = readVarint(payload, end);
         if (headerLength.length == 0 || headerLength.value < headerLength.length ||
@@ -161,6 +177,17 @@ public:
             types_.push_back(t.value);
             type += t.length;
         }
+        if (filter != nullptr) {
+            if (filter->column >= types_.size()) return;
+            uint64_t at = static_cast<uint64_t>(headerLength.value);
+            for (size_t k = 0; k < filter->column; ++k) at += static_cast<uint64_t>(serialTypeSize(types_[k]));
+            const int64_t t = types_[filter->column];
+            const auto size = static_cast<uint64_t>(serialTypeSize(t));
+            if (at + size > available) return;
+            h_ = 0;
+            addStored(t, payload + at, size, textEncoding);
+            if (filter->values.count(h_) == 0) return;
+        }
         h_ = 0;
         uint64_t at = static_cast<uint64_t>(headerLength.value);
         for (size_t k = 0; k < types_.size(); ++k) {
@@ -169,25 +196,8 @@ public:
             const bool cutShort = at + size > available;
             const unsigned char *body = payload + at;
             at = cutShort ? available : at + size;
-            if (cutShort || static_cast<int>(k) == alias) {
-                add(CarvedValue::Kind::Missing);
-            } else if (t == 0) {
-                add(CarvedValue::Kind::Null);
-            } else if (t >= 1 && t <= 6) {
-                uint64_t value = body[0] & 0x80 ? ~uint64_t{0} : 0;  // as decodeValue reads it
-                for (uint64_t i = 0; i < size; ++i) value = (value << 8) | body[i];
-                add(CarvedValue::Kind::Integer);
-                add(value);
-            } else if (t == 8 || t == 9) {
-                add(CarvedValue::Kind::Integer);
-                add(static_cast<uint64_t>(t - 8));
-            } else if (t >= 12 && t % 2 == 0) {
-                addBytes(CarvedValue::Kind::Blob, reinterpret_cast<const char *>(body), size);
-            } else if (t >= 13 && textEncoding == 1 && isValidUtf8(body, size)) {
-                addBytes(CarvedValue::Kind::Text, reinterpret_cast<const char *>(body), size);
-            } else {
-                addValue(decodeValue(t, body, textEncoding));
-            }
+            if (cutShort || static_cast<int>(k) == alias) add(CarvedValue::Kind::Missing);
+            else addStored(t, body, size, textEncoding);
             if (k + 1 < wanted.size() && wanted[k + 1]) {
                 const uint64_t values = h_;
                 add(k + 1);
@@ -198,6 +208,28 @@ public:
     }
 
 private:
+    // A value of serial type t (neither 10 nor 11) from size bytes at body,
+    // as addValue(decodeValue(...)) adds it.
+    void addStored(int64_t t, const unsigned char *body, uint64_t size, int textEncoding) {
+        if (t == 0) {
+            add(CarvedValue::Kind::Null);
+        } else if (t >= 1 && t <= 6) {
+            uint64_t value = body[0] & 0x80 ? ~uint64_t{0} : 0;  // as decodeValue reads it
+            for (uint64_t i = 0; i < size; ++i) value = (value << 8) | body[i];
+            add(CarvedValue::Kind::Integer);
+            add(value);
+        } else if (t == 8 || t == 9) {
+            add(CarvedValue::Kind::Integer);
+            add(static_cast<uint64_t>(t - 8));
+        } else if (t >= 12 && t % 2 == 0) {
+            addBytes(CarvedValue::Kind::Blob, reinterpret_cast<const char *>(body), size);
+        } else if (t >= 13 && textEncoding == 1 && isValidUtf8(body, size)) {
+            addBytes(CarvedValue::Kind::Text, reinterpret_cast<const char *>(body), size);
+        } else {
+            addValue(decodeValue(t, body, textEncoding));
+        }
+    }
+
     void add(uint64_t x) {
         h_ = (h_ ^ x) * 0xbf58476d1ce4e5b9ULL;
         h_ ^= h_ >> 31;
@@ -462,22 +494,56 @@ private:
             if (counts.size() <= r.values.size()) counts.resize(r.values.size() + 1, 0);
             counts[r.values.size()] = 1;
         }
+        const std::optional<ValuesHash::Filter> filter = liveRowFilter(state, alias, comparable, hash);
+        const ValuesHash::Filter *filterOrNull = filter ? &*filter : nullptr;
         std::unordered_set<uint64_t> live;
         auto insert = [&live](uint64_t key) { live.insert(key); };
         const int encoding = view_.header().textEncoding;
         for (uint32_t leaf : state.leaves)
             visitLeafCellBytes(view_, leaf, [&](const LeafCellBytes &cell) {
                 if (cell.overflow == 0) {
-                    hash.ofPayload(cell.local, static_cast<size_t>(cell.localSize), encoding, alias, counts, insert);
+                    hash.ofPayload(cell.local, static_cast<size_t>(cell.localSize), encoding, alias, counts,
+                                   filterOrNull, insert);
                     return;
                 }
                 const std::string payload =
                     assemblePayload(view_, cell.local, cell.localSize, cell.overflow, cell.payloadSize);
                 hash.ofPayload(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(), encoding, alias,
-                               counts, insert);
+                               counts, filterOrNull, insert);
             });
         std::erase_if(state.found,
                       [&](const CarvedRecord &r) { return comparable(r) && live.count(hash.of(r.values, alias)) != 0; });
+    }
+
+    // The column whose values tell the records to compare apart best (most
+    // distinct ones among the first thousand), and their values there: a
+    // live row with another value cannot be one of them. None when every
+    // record's columns are the rowid alias alone.
+    template <typename Comparable>
+    static std::optional<ValuesHash::Filter> liveRowFilter(const TableState &state, int alias,
+                                                           const Comparable &comparable, ValuesHash &hash) {
+        std::vector<const CarvedRecord *> records;
+        size_t fewest = SIZE_MAX;
+        for (const CarvedRecord &r : state.found)
+            if (comparable(r)) {
+                records.push_back(&r);
+                fewest = std::min(fewest, r.values.size());
+            }
+        ValuesHash::Filter filter;
+        size_t mostDistinct = 0;
+        const size_t sample = std::min<size_t>(records.size(), 1024);
+        for (size_t k = 0; k < fewest; ++k) {
+            if (static_cast<int>(k) == alias) continue;
+            std::unordered_set<uint64_t> distinct;
+            for (size_t i = 0; i < sample; ++i) distinct.insert(hash.ofValue(records[i]->values[k]));
+            if (distinct.size() > mostDistinct) {
+                mostDistinct = distinct.size();
+                filter.column = k;
+            }
+        }
+        if (mostDistinct == 0) return std::nullopt;
+        for (const CarvedRecord *r : records) filter.values.insert(hash.ofValue(r->values[filter.column]));
+        return filter;
     }
 
     // Each row once: a record that a live row or a more complete record
