@@ -418,7 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyCase{"calls4x_freed_pages", androiddb::calls::calls40, Deletion::FreedPages, false},
                       FamilyCase{"calllog14_freeblocks", androiddb::calls::calllog14, Deletion::Freeblocks, true},
                       FamilyCase{"samsung_logs_freeblocks", androiddb::calls::samsungLogs51, Deletion::Freeblocks,
-                                 false}),
+                                 false},
+                      // The table's first page splits in the "-wal": older copies of
+                      // live rows lie under the new interior page's cells.
+                      FamilyCase{"calls4x_wal", androiddb::calls::calls40, Deletion::WalOnly, true},
+                      FamilyCase{"calllog14_wal", androiddb::calls::calllog14, Deletion::WalOnly, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class ContactDataFamilies : public ::testing::TestWithParam<FamilyCase> {};

@@ -333,6 +333,7 @@ void throughput(const std::string &folder, int megabytes, bool deleteFifth) {
     std::printf("throughput on %.1f MB, %s (%zu deleted records found): carve %.1f MB/s, crc32 %.1f MB/s, ratio %.3f (goal >= 0.25)\n",
                 mb, deleteFifth ? "a fifth deleted" : "nothing deleted", found, mb / carveSeconds, mb / crcSeconds,
                 crcSeconds / carveSeconds);
+    if (found > 0) std::printf("  carve time per record found: %.2f us\n", carveSeconds * 1e6 / static_cast<double>(found));
     std::remove(path.c_str());
 }
 

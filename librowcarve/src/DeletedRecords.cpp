@@ -4,6 +4,7 @@
 #include "SchemaReader.h"
 #include "SerialTypes.h"
 #include "TableCarver.h"
+#include "ValuesHash.h"
 #include "rowcarve/tablecarve.h"
 
 #include <strings.h>
@@ -126,6 +127,7 @@ struct TableState {
     const TableDefinition *table;
     std::optional<RecordShape> shape;
     std::vector<CarvedRecord> found;
+    std::vector<uint32_t> leaves;  // of the live b-tree
 };
 
 std::string rowKey(int64_t rowid, const std::string &values) {
@@ -142,7 +144,7 @@ public:
         for (const TableDefinition &t : schema_.tables) {
             if (t.withoutRowid || t.columns.empty()) continue;
             if (!wanted.empty() && !(&t == schema_.table(wanted))) continue;
-            tables_.push_back(TableState{&t, std::nullopt, {}});
+            tables_.push_back(TableState{&t, std::nullopt, {}, {}});
         }
         if (!wanted.empty() && tables_.empty()) {
             error = schema_.table(wanted) ? "table " + wanted + " has no rowid" : "no table " + wanted + " in the schema";
@@ -190,7 +192,8 @@ private:
             TableState &state = tables_[i];
             const int columns = static_cast<int>(state.table->columns.size());
             int fewest = columns;
-            const std::vector<uint32_t> leaves = tableLeaves(view_, state.table->rootPage);
+            state.leaves = tableLeaves(view_, state.table->rootPage);
+            const std::vector<uint32_t> &leaves = state.leaves;
             for (uint32_t leaf : leaves) owner_[leaf] = i;
             // Rows written before columns were added sit at the start.
             for (size_t k = 0; k < leaves.size() && k < 2; ++k)
@@ -220,6 +223,9 @@ private:
             record.values[static_cast<size_t>(alias)].kind = CarvedValue::Kind::Integer;
             record.values[static_cast<size_t>(alias)].integer = rowid;
         }
+        // A row rewritten after columns were added holds them now; its
+        // copy from before holds only the first ones.
+        if (record.values.size() > values.size()) record.values.resize(values.size());
         // A copy of a live row whose overflow pages the live row still
         // holds is read without them: its unknown values match anything.
         return subsumedBy(rowid, values, rowid, record.values);
@@ -301,14 +307,21 @@ private:
     size_t carvePage(size_t index, const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
                      bool allCells, bool countOnly = false, const PageView *asOf = nullptr) {
         TableState &state = tables_[index];
-        const RegionCarver carver(asOf ? *asOf : view_, *state.shape, page, &inUse_);
         const int64_t usable = view_.header().usableSize;
         BTreePage header;
+        const bool btree = readBTreePage(page, number, static_cast<uint32_t>(usable), header);
+        const bool leaf = btree && header.type == kTableLeaf;
+        // An interior or index page that took over a leaf's bytes keeps its
+        // own cells where the leaf's last cells were: a record read from
+        // there is one written over, not one deleted.
+        const int64_t ownCellsFrom =
+            btree && !leaf && header.contentStart > 0 ? std::min<int64_t>(header.contentStart, usable) : -1;
+        const RegionCarver carver(asOf ? *asOf : view_, *state.shape, page, &inUse_, ownCellsFrom);
         std::vector<std::pair<CellCandidate, CarveSource>> cells;
         auto add = [&](std::vector<CellCandidate> found, CarveSource kind) {
-            for (CellCandidate &c : found) cells.emplace_back(std::move(c), kind);
+            for (CellCandidate &c : found)
+                if (ownCellsFrom < 0 || c.payloadAt + c.headerBytes <= ownCellsFrom) cells.emplace_back(std::move(c), kind);
         };
-        const bool leaf = readBTreePage(page, number, static_cast<uint32_t>(usable), header) && header.type == kTableLeaf;
         if (!leaf) {
             if (!allCells) return 0;
             // A freelist trunk's first bytes are its list of leaves.
@@ -361,10 +374,7 @@ private:
     // rows are read only when there is such a record to compare.
     void dropLiveCopies(TableState &state) const {
         const int alias = state.table->rowidAliasColumn();
-        auto keyWithoutAlias = [alias](std::vector<CarvedValue> values) {
-            if (alias >= 0 && alias < static_cast<int>(values.size())) values[static_cast<size_t>(alias)] = CarvedValue{};
-            return std::hash<std::string>{}(valuesKey(values));
-        };
+        ValuesHash hash;
         auto comparable = [alias](const CarvedRecord &r) {
             if (r.rowid) return false;
             for (size_t k = 0; k < r.values.size(); ++k)
@@ -372,16 +382,64 @@ private:
             return true;
         };
         if (std::none_of(state.found.begin(), state.found.end(), comparable)) return;
-        std::unordered_set<size_t> live;
-        walkTableTree(view_, state.table->rootPage, [&](uint32_t, int64_t, const std::string &payload) {
-            DecodedRecord record;
-            if (decodeRecord(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(),
-                             view_.header().textEncoding, record))
-                live.insert(keyWithoutAlias(std::move(record.values)));
-        });
-        std::erase_if(state.found, [&](const CarvedRecord &r) {
-            return comparable(r) && live.count(keyWithoutAlias(r.values)) != 0;
-        });
+        // The live rows' values, as many as the records to compare have (a
+        // row rewritten after columns were added has more than its copy).
+        std::vector<char> counts;
+        for (const CarvedRecord &r : state.found) {
+            if (!comparable(r)) continue;
+            if (counts.size() <= r.values.size()) counts.resize(r.values.size() + 1, 0);
+            counts[r.values.size()] = 1;
+        }
+        const std::optional<ValuesHash::Filter> filter = liveRowFilter(state, alias, comparable, hash);
+        const ValuesHash::Filter *filterOrNull = filter ? &*filter : nullptr;
+        std::unordered_set<uint64_t> live;
+        auto insert = [&live](uint64_t key) { live.insert(key); };
+        const int encoding = view_.header().textEncoding;
+        for (uint32_t leaf : state.leaves)
+            visitLeafCellBytes(view_, leaf, [&](const LeafCellBytes &cell) {
+                if (cell.overflow == 0) {
+                    hash.ofPayload(cell.local, static_cast<size_t>(cell.localSize), encoding, alias, counts,
+                                   filterOrNull, insert);
+                    return;
+                }
+                const std::string payload =
+                    assemblePayload(view_, cell.local, cell.localSize, cell.overflow, cell.payloadSize);
+                hash.ofPayload(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(), encoding, alias,
+                               counts, filterOrNull, insert);
+            });
+        std::erase_if(state.found,
+                      [&](const CarvedRecord &r) { return comparable(r) && live.count(hash.of(r.values, alias)) != 0; });
+    }
+
+    // The column whose values tell the records to compare apart best (most
+    // distinct ones among the first thousand), and their values there: a
+    // live row with another value cannot be one of them. None when every
+    // record's columns are the rowid alias alone.
+    template <typename Comparable>
+    static std::optional<ValuesHash::Filter> liveRowFilter(const TableState &state, int alias,
+                                                           const Comparable &comparable, ValuesHash &hash) {
+        std::vector<const CarvedRecord *> records;
+        size_t fewest = SIZE_MAX;
+        for (const CarvedRecord &r : state.found)
+            if (comparable(r)) {
+                records.push_back(&r);
+                fewest = std::min(fewest, r.values.size());
+            }
+        ValuesHash::Filter filter;
+        size_t mostDistinct = 0;
+        const size_t sample = std::min<size_t>(records.size(), 1024);
+        for (size_t k = 0; k < fewest; ++k) {
+            if (static_cast<int>(k) == alias) continue;
+            std::unordered_set<uint64_t> distinct;
+            for (size_t i = 0; i < sample; ++i) distinct.insert(hash.ofValue(records[i]->values[k]));
+            if (distinct.size() > mostDistinct) {
+                mostDistinct = distinct.size();
+                filter.column = k;
+            }
+        }
+        if (mostDistinct == 0) return std::nullopt;
+        for (const CarvedRecord *r : records) filter.values.insert(hash.ofValue(r->values[filter.column]));
+        return filter;
     }
 
     // Each row once: a record that a live row or a more complete record
@@ -389,9 +447,9 @@ private:
     static void keepDistinct(TableState &state, std::vector<CarvedRecord> &records) {
         std::vector<size_t> order(state.found.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return missingCount(state.found[a]) < missingCount(state.found[b]);
-        });
+        std::vector<size_t> missing(state.found.size());
+        for (size_t i = 0; i < missing.size(); ++i) missing[i] = missingCount(state.found[i]);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return missing[a] < missing[b]; });
         std::vector<bool> keep(state.found.size(), false);
         // Most records miss at most the rowid and its alias column: for them
         // one lookup of the other values is enough; the rest are compared

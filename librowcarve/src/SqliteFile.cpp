@@ -9,7 +9,7 @@
 
 namespace rowcarve {
 
-Varint readVarint(const unsigned char *at, const unsigned char *end) {
+Varint readLongVarint(const unsigned char *at, const unsigned char *end) {
     Varint v;
     uint64_t value = 0;
     for (int i = 0; i < 9; ++i) {
@@ -35,13 +35,6 @@ int varintLength(uint64_t value) {
     int length = 1;
     while (length < 9 && (length == 8 ? value >= (uint64_t{1} << 56) : value >= (uint64_t{1} << (7 * length)))) ++length;
     return length;
-}
-
-int64_t serialTypeSize(int64_t type) {
-    static constexpr int64_t kFixed[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, -1, -1};
-    if (type < 0) return -1;
-    if (type < 12) return kFixed[type];
-    return (type - 12) / 2;
 }
 
 namespace {
@@ -475,6 +468,17 @@ void visitLeafCells(const PageView &view, uint32_t leaf, const LeafCellVisitor &
     BTreePage header;
     if (readBTreePage(page, leaf, view.header().usableSize, header) && header.type == kTableLeaf)
         visitCells(view, leaf, page, header, visit);
+}
+
+void visitLeafCellBytes(const PageView &view, uint32_t leaf, const LeafCellBytesVisitor &visit) {
+    const unsigned char *page = view.page(leaf);
+    BTreePage header;
+    if (!readBTreePage(page, leaf, view.header().usableSize, header) || header.type != kTableLeaf) return;
+    for (uint32_t i = 0; i < header.cellCount; ++i) {
+        LeafCell cell;
+        if (readLeafCell(view, page, header, i, cell))
+            visit(LeafCellBytes{cell.rowid, cell.local, cell.payload.localSize, cell.payload.payloadSize, cell.overflow});
+    }
 }
 
 bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &payload) {

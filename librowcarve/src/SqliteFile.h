@@ -28,14 +28,24 @@ struct Varint {
     int64_t value = 0;
     int length = 0;
 };
-Varint readVarint(const unsigned char *at, const unsigned char *end);
+Varint readLongVarint(const unsigned char *at, const unsigned char *end);
+// Inline for the one-byte varints most reads meet.
+inline Varint readVarint(const unsigned char *at, const unsigned char *end) {
+    if (at < end && *at < 0x80) return Varint{*at, 1};
+    return readLongVarint(at, end);
+}
 int varintLength(uint64_t value);
 // The big-endian 16-bit word at bytes (page header fields, cell pointers).
 inline uint16_t read16(const unsigned char *at) { return static_cast<uint16_t>((at[0] << 8) | at[1]); }
 
 // Bytes of a value of serial type t in the record body; -1 for the
 // reserved types 10 and 11.
-int64_t serialTypeSize(int64_t type);
+inline int64_t serialTypeSize(int64_t type) {
+    constexpr int64_t kFixed[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, -1, -1};
+    if (type < 0) return -1;
+    if (type < 12) return kFixed[type];
+    return (type - 12) / 2;
+}
 
 // Page b-tree types (the first byte of a b-tree page header).
 constexpr unsigned char kTableLeaf = 0x0D, kTableInterior = 0x05, kIndexLeaf = 0x0A, kIndexInterior = 0x02;
@@ -162,6 +172,17 @@ std::vector<uint32_t> tableLeaves(const PageView &view, uint32_t root);
 void collectOverflowPages(const PageView &view, uint32_t leaf, PageSet &pages);
 // Visits the cells of one table leaf page.
 void visitLeafCells(const PageView &view, uint32_t leaf, const LeafCellVisitor &visit);
+// One cell of a table leaf as it lies on its page, nothing copied: the
+// payload's local bytes and, when it goes on, its first overflow page.
+struct LeafCellBytes {
+    int64_t rowid = 0;
+    const unsigned char *local = nullptr;
+    int64_t localSize = 0;
+    int64_t payloadSize = 0;
+    uint32_t overflow = 0;
+};
+using LeafCellBytesVisitor = std::function<void(const LeafCellBytes &cell)>;
+void visitLeafCellBytes(const PageView &view, uint32_t leaf, const LeafCellBytesVisitor &visit);
 // The payload of the live row with this rowid, found by descending the
 // table b-tree; false when the table holds no such row.
 bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &payload);

@@ -34,10 +34,12 @@ std::optional<int64_t> typeOfSize(int64_t size, const ColumnDefinition &column) 
 
 RecordShape::RecordShape(const TableDefinition &t, int fewest)
     : table(&t), columns(static_cast<int>(t.columns.size())), fewestColumns(std::clamp(fewest, 1, columns)),
-      aliasColumn(t.rowidAliasColumn()) {
+      aliasColumn(t.rowidAliasColumn()), oneByteTypes(static_cast<size_t>(columns) * 2, 0) {
     for (int k = 0; k < columns; ++k) {
         const Affinity affinity = t.columns[static_cast<size_t>(k)].affinity;
         if (k != aliasColumn && affinity != Affinity::Blob && affinity != Affinity::Numeric) ++typedColumns;
+        for (int64_t type = 0; type < 128; ++type)
+            if (accepts(k, type)) oneByteTypes[static_cast<size_t>(k) * 2 + (type >> 6)] |= uint64_t{1} << (type & 63);
     }
 }
 
@@ -57,8 +59,9 @@ bool RecordShape::accepts(int k, int64_t t) const {
 }
 
 RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
-                           const PageSet *inUse)
-    : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse) {}
+                           const PageSet *inUse, int64_t ownCellsFrom)
+    : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse),
+      ownCellsFrom_(ownCellsFrom < 0 ? usable_ : ownCellsFrom) {}
 
 // A record header of k columns takes 1 to 9 bytes per type plus its own
 // length (one or two bytes for any real table).
@@ -72,7 +75,7 @@ bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell)
     while (at < headerEnd) {
         const Varint t = readVarint(page_ + at, page_ + headerEnd);
         const int k = static_cast<int>(cell.types.size());
-        if (t.length == 0 || k >= shape_.columns || !shape_.accepts(k, t.value)) return false;
+        if (t.length == 0 || k >= shape_.columns || !shape_.acceptsType(k, t.value)) return false;
         cell.types.push_back(t.value);
         cell.sizes.push_back(serialTypeSize(t.value));
         at += t.length;
@@ -194,12 +197,17 @@ bool RegionCarver::acceptLostStart(CellCandidate &cell, int lost, int64_t visibl
     return lost == 1 || pinnedEnd < 0 || shape_.aliasColumn == 0 || cell.end == pinnedEnd;
 }
 
-std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly) const {
+std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly,
+                                                       Want want) const {
     std::vector<CellCandidate> found;
     const unsigned char *stop = page_ + end;
+    auto wanted = [&](const CellCandidate &c) {
+        return want != Want::FirstWholeAtPinnedEnd ||
+               (c.end == pinnedEnd && static_cast<int>(c.types.size()) == shape_.columns);
+    };
     // The record header survived: the payload size and rowid took at least
     // the four overwritten bytes.
-    CellCandidate cell;  // reused: most positions fail, and should cost no allocation
+    CellCandidate &cell = scratch_;  // reused: most positions fail, and should cost no allocation
     for (int64_t x = 4; x <= 12 && q + x < end; ++x) {
         cell.start = q;
         cell.payloadAt = q + x;
@@ -209,8 +217,9 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
         if (!finish(cell, end)) continue;
         const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
-        if (sizeBytes > x - 1 || x - sizeBytes > 9 || blobInTextColumn(cell)) continue;
+        if (sizeBytes > x - 1 || x - sizeBytes > 9 || blobInTextColumn(cell) || !wanted(cell)) continue;
         found.push_back(cell);
+        if (want != Want::Every) return found;
     }
     // Payload size and rowid took three bytes: the header length is gone,
     // the serial types start right after the overwritten bytes.
@@ -220,7 +229,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         // fail here, before anything is copied.
         const int firstVisible = lost == 2 ? 1 : 0;
         if (firstVisible < shape_.columns && q + 4 < end && page_[q + 4] < 0x80 &&
-            !shape_.accepts(firstVisible, page_[q + 4]))
+            !shape_.acceptsType(firstVisible, page_[q + 4]))
             continue;
         const int64_t payloadAt = q + 4 - lost;
         cell.start = q;
@@ -233,14 +242,20 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
             cell.sizes.push_back(0);
         }
         int64_t at = q + 4;
+        // A cell must name a value in its visible types (what finish asks):
+        // until one is seen no candidate needs its checks.
+        bool anyValue = false;
         while (true) {
             const int k = static_cast<int>(cell.types.size());
-            if (k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd) &&
-                !blobInTextColumn(cell))
+            if (anyValue && k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd) &&
+                !blobInTextColumn(cell) && wanted(cell)) {
                 found.push_back(cell);
+                if (want != Want::Every) return found;
+            }
             if (k >= shape_.columns || at >= end) break;
             const Varint t = readVarint(page_ + at, stop);
-            if (t.length == 0 || !shape_.accepts(k, t.value)) break;
+            if (t.length == 0 || !shape_.acceptsType(k, t.value)) break;
+            anyValue |= t.value > 0 && k != shape_.aliasColumn;
             cell.types.push_back(t.value);
             cell.sizes.push_back(serialTypeSize(t.value));
             at += t.length;
@@ -284,7 +299,7 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) co
             int fit = 1;
             if (c.end == end) {
                 fit = 3;
-            } else if (intactAt(c.end, end) || !overwrittenAt(c.end, end, end).empty()) {
+            } else if (intactAt(c.end, end) || !overwrittenAt(c.end, end, end, false, Want::First).empty()) {
                 fit = 2;
             }
             const Ranked rank{fit, static_cast<int>(c.types.size()) == shape_.columns, c.types.size()};
@@ -379,17 +394,18 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
     int64_t runEnd = end;
     while (runEnd - lastEnd > 4 && shape_.typedColumns >= kTypedEnough) {
         // Bytes never written (or zeroed) hold no cell: the usual gap of a
-        // page nothing was deleted from costs one look.
-        if (std::all_of(page_ + lastEnd, page_ + runEnd, [](unsigned char b) { return b == 0; })) break;
+        // page nothing was deleted from costs one look. A cell whose bytes
+        // after its overwritten four are all zero names no value either:
+        // the search starts where the last nonzero byte allows.
+        int64_t lastNonZero = runEnd - 1;
+        while (lastNonZero >= lastEnd && page_[lastNonZero] == 0) --lastNonZero;
+        if (lastNonZero < lastEnd) break;
         std::optional<CellCandidate> found;
         const int64_t lowest = std::max(lastEnd, runEnd - usable_);
-        for (int64_t start = runEnd - 5; start >= lowest && !found; --start) {
-            for (CellCandidate &c : overwrittenAt(start, runEnd, runEnd, !freedUpToEnd)) {
-                if (c.end == runEnd && static_cast<int>(c.types.size()) == shape_.columns) {
-                    found = std::move(c);
-                    break;
-                }
-            }
+        for (int64_t start = std::min(runEnd - 5, lastNonZero - 4); start >= lowest && !found; --start) {
+            std::vector<CellCandidate> whole =
+                overwrittenAt(start, runEnd, runEnd, !freedUpToEnd, Want::FirstWholeAtPinnedEnd);
+            if (!whole.empty()) found = std::move(whole.front());
         }
         if (!found) break;
         runEnd = found->start;
@@ -412,9 +428,13 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
     const LocalPayload local = localPayload(cell.payloadSize, static_cast<uint32_t>(usable_));
     const uint32_t overflow =
         local.localSize < local.payloadSize ? readBigEndian32(page_ + cell.payloadAt + local.localSize) : 0;
+    // A payload that fits its page is read where it lies.
     const std::string payload =
-        assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize, inUse_);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(payload.data());
+        overflow == 0 ? std::string()
+                      : assemblePayload(view_, page_ + cell.payloadAt, local.localSize, overflow, cell.payloadSize, inUse_);
+    const auto *bytes =
+        overflow == 0 ? page_ + cell.payloadAt : reinterpret_cast<const unsigned char *>(payload.data());
+    const int64_t available = overflow == 0 ? local.localSize : static_cast<int64_t>(payload.size());
     std::vector<CarvedValue> out;
     out.reserve(cell.types.size());
     int64_t at = cell.headerBytes;
@@ -426,7 +446,8 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
                 value.kind = CarvedValue::Kind::Integer;
                 value.integer = *cell.rowid;
             }
-        } else if (cell.types[k] >= 0 && at + size <= static_cast<int64_t>(payload.size())) {
+        } else if (cell.types[k] >= 0 && at + size <= available &&
+                   !(size > 0 && at < local.localSize && cell.payloadAt + std::min(at + size, local.localSize) > ownCellsFrom_)) {
             value = decodeValue(cell.types[k], bytes + at, view_.header().textEncoding);
         }
         out.push_back(std::move(value));

@@ -25,6 +25,12 @@ struct RecordShape {
     int typedColumns = 0;
     // Whether column k may hold a value of serial type t.
     bool accepts(int k, int64_t t) const;
+    // The same, looked up for the one-byte types (below 128) most headers hold.
+    bool acceptsType(int k, int64_t t) const {
+        if (t >= 0 && t < 128) return (oneByteTypes[static_cast<size_t>(k) * 2 + (t >> 6)] >> (t & 63)) & 1;
+        return accepts(k, t);
+    }
+    std::vector<uint64_t> oneByteTypes;  // two words of bits per column
 };
 
 // Records with at least this many typed columns are told from other bytes
@@ -50,8 +56,10 @@ class RegionCarver {
 public:
     // inUse (may be null) names the pages live b-trees hold: an overflow
     // chain that reaches one was reused and ends there.
+    // ownCellsFrom (or -1): where the cells of the page copy itself start
+    // when that copy is no table leaf; its bytes there were written over.
     RegionCarver(const PageView &view, const RecordShape &shape, const unsigned char *page,
-                 const PageSet *inUse = nullptr);
+                 const PageSet *inUse = nullptr, int64_t ownCellsFrom = -1);
 
     // A cell whose every byte is intact, starting at q and ending by end.
     std::optional<CellCandidate> intactAt(int64_t q, int64_t end) const;
@@ -70,8 +78,8 @@ public:
     // The cells a leaf page's cell pointers name.
     std::vector<CellCandidate> pointedCells(const BTreePage &header) const;
 
-    // The record's values (a payload cut short or an unknowable type
-    // gives Missing values).
+    // The record's values (a payload cut short, an unknowable type or
+    // bytes the page's own cells wrote over give Missing values).
     std::vector<CarvedValue> values(const CellCandidate &cell) const;
 
 private:
@@ -79,7 +87,11 @@ private:
     // is where the cell is known to end. withHeaderOnly: only cells whose
     // record header survived whole (its length checks its types), for
     // places where nothing says a cell starts at q.
-    std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false) const;
+    // want: which cells the caller uses, so others cost no copy and the
+    // search stops as soon as it cannot find more.
+    enum class Want { Every, First, FirstWholeAtPinnedEnd };
+    std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false,
+                                             Want want = Want::Every) const;
     bool finish(CellCandidate &cell, int64_t end) const;
     bool textsLookWritten(const CellCandidate &cell, int64_t localEnd) const;
     bool blobInTextColumn(const CellCandidate &cell) const;
@@ -93,6 +105,8 @@ private:
     const unsigned char *page_;
     int64_t usable_;
     const PageSet *inUse_;
+    int64_t ownCellsFrom_;
+    mutable CellCandidate scratch_;  // overwrittenAt's candidate, its vectors kept between calls
 };
 
 }  // namespace rowcarve

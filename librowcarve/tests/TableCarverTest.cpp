@@ -414,6 +414,52 @@ TEST(TableCarver, RowsOnlyInTheWal) {
     expectExactly(records, deleted, {CarveSource::Wal});
 }
 
+// Older copies of live rows stay behind in the "-wal", the file and freed
+// cells: none is a deleted row, even where the bytes around it were written
+// over or the live row has gained columns since.
+TEST(TableCarver, CopiesOfLiveRowsAreNotReported) {
+    struct Case {
+        const char *name;
+        // Writes the database, returns the rows it deleted.
+        std::vector<Inserted> (*write)(Database &db);
+    };
+    const Case cases[] = {
+        {"first page splits in the wal",
+         [](Database &db) {
+             // The full first page becomes an interior page whose cells lie
+             // over the last cells of its former rows.
+             db.exec(kCreate);
+             insertRows(db, mixedRows(70, 1));
+             db.startWalTail();
+             const std::vector<Inserted> after = mixedRows(40, 200), deleted = everyThird(after);
+             insertRows(db, after);
+             db.exec("DELETE FROM t WHERE id IN (" + idList(deleted) + ")");
+             return deleted;
+         }},
+        {"every row rewritten after a column was added",
+         [](Database &db) {
+             db.exec(kCreate);
+             insertRows(db, mixedRows(30, 1));
+             db.startWalTail();
+             db.exec("ALTER TABLE t ADD COLUMN added TEXT");
+             db.exec("UPDATE t SET added = 'since ' || id");
+             return std::vector<Inserted>{};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        androiddb::TempFolder folder("table-carver");
+        const std::string path = folder.file("live.db");
+        std::vector<Inserted> deleted;
+        {
+            Database db(path);
+            deleted = c.write(db);
+            db.close(/*keepWal=*/true);
+        }
+        expectExactly(carve(path), deleted, {CarveSource::Wal});
+    }
+}
+
 TEST(TableCarver, RowsInARollbackJournal) {
     // A hot journal holds the pages as they were: here the page of rows
     // that were then deleted with their bytes zeroed in the file itself.

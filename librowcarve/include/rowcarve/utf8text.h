@@ -4,6 +4,8 @@
 #define ROWCARVE_UTF8_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace rowcarve {
@@ -36,9 +38,30 @@ inline size_t validUtf8Length(const unsigned char *text, size_t available) {
     return length;
 }
 
+// Whether the bytes are valid UTF-8 throughout; runs of ASCII, most of any
+// text, are checked eight bytes at a time.
+inline bool isValidUtf8(const unsigned char *text, size_t size) {
+    size_t at = 0;
+    while (at < size) {
+        if (size - at >= 8) {
+            uint64_t word;
+            std::memcpy(&word, text + at, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                at += 8;
+                continue;
+            }
+        }
+        const size_t length = validUtf8Length(text + at, size - at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
 // The bytes as valid UTF-8: each byte that starts no valid sequence becomes
 // U+FFFD, the rest is kept as it is.
 inline std::string repairedUtf8(const unsigned char *text, size_t size) {
+    if (isValidUtf8(text, size)) return std::string(reinterpret_cast<const char *>(text), size);
     std::string out;
     out.reserve(size);
     size_t at = 0;

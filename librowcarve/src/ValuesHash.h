@@ -1,0 +1,156 @@
+// Records compared by value without copies: a hash of a record's values
+// that is the same whether they were carved or are read in place from a
+// live row's payload.
+#ifndef ROWCARVE_VALUES_HASH_H
+#define ROWCARVE_VALUES_HASH_H
+
+#include "SqliteFile.h"
+#include "rowcarve/tablecarve.h"
+#include "rowcarve/utf8text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace rowcarve {
+
+// A hash of a record's values in column order, the rowid alias column
+// taken as unknown.
+class ValuesHash {
+public:
+    uint64_t of(const std::vector<CarvedValue> &values, int alias) {
+        h_ = 0;
+        for (size_t k = 0; k < values.size(); ++k) {
+            if (static_cast<int>(k) == alias) add(CarvedValue::Kind::Missing);
+            else addValue(values[k]);
+        }
+        add(values.size());
+        return h_;
+    }
+
+    // The hash of one known value alone.
+    uint64_t ofValue(const CarvedValue &value) {
+        h_ = 0;
+        addValue(value);
+        return h_;
+    }
+
+    // Live rows worth hashing whole: those whose value in one column (no
+    // rowid alias, present in every record compared) is one of these.
+    struct Filter {
+        size_t column = 0;
+        std::unordered_set<uint64_t> values;  // ofValue of each record's value there
+    };
+
+    // The hashes of the first n values decodeRecord would read from the
+    // payload, for each n that wanted[n] names (rows written before columns
+    // were added have fewer); nothing when it would not read them or the
+    // filter (may be null) leaves the row out.
+    template <typename Emit>
+    void ofPayload(const unsigned char *payload, size_t available, int textEncoding, int alias,
+                   const std::vector<char> &wanted, const Filter *filter, Emit emit) {
+        const unsigned char *end = payload + available;
+        const Varint headerLength = readVarint(payload, end);
+        if (headerLength.length == 0 || headerLength.value < headerLength.length ||
+            static_cast<uint64_t>(headerLength.value) > available)
+            return;
+        types_.clear();
+        const unsigned char *type = payload + headerLength.length;
+        const unsigned char *headerEnd = payload + headerLength.value;
+        while (type < headerEnd) {
+            const Varint t = readVarint(type, headerEnd);
+            if (t.length == 0 || serialTypeSize(t.value) < 0) return;
+            types_.push_back(t.value);
+            type += t.length;
+        }
+        if (filter != nullptr) {
+            if (filter->column >= types_.size()) return;
+            uint64_t at = static_cast<uint64_t>(headerLength.value);
+            for (size_t k = 0; k < filter->column; ++k) at += static_cast<uint64_t>(serialTypeSize(types_[k]));
+            const int64_t t = types_[filter->column];
+            const auto size = static_cast<uint64_t>(serialTypeSize(t));
+            if (at + size > available) return;
+            h_ = 0;
+            addStored(t, payload + at, size, textEncoding);
+            if (filter->values.count(h_) == 0) return;
+        }
+        h_ = 0;
+        uint64_t at = static_cast<uint64_t>(headerLength.value);
+        for (size_t k = 0; k < types_.size(); ++k) {
+            const int64_t t = types_[k];
+            const auto size = static_cast<uint64_t>(serialTypeSize(t));
+            const bool cutShort = at + size > available;
+            const unsigned char *body = payload + at;
+            at = cutShort ? available : at + size;
+            if (cutShort || static_cast<int>(k) == alias) add(CarvedValue::Kind::Missing);
+            else addStored(t, body, size, textEncoding);
+            if (k + 1 < wanted.size() && wanted[k + 1]) {
+                const uint64_t values = h_;
+                add(k + 1);
+                emit(h_);
+                h_ = values;
+            }
+        }
+    }
+
+private:
+    // A value of serial type t (neither 10 nor 11) from size bytes at body,
+    // as addValue(decodeValue(...)) adds it.
+    void addStored(int64_t t, const unsigned char *body, uint64_t size, int textEncoding) {
+        if (t == 0) {
+            add(CarvedValue::Kind::Null);
+        } else if (t >= 1 && t <= 6) {
+            uint64_t value = body[0] & 0x80 ? ~uint64_t{0} : 0;  // as decodeValue reads it
+            for (uint64_t i = 0; i < size; ++i) value = (value << 8) | body[i];
+            add(CarvedValue::Kind::Integer);
+            add(value);
+        } else if (t == 8 || t == 9) {
+            add(CarvedValue::Kind::Integer);
+            add(static_cast<uint64_t>(t - 8));
+        } else if (t >= 12 && t % 2 == 0) {
+            addBytes(CarvedValue::Kind::Blob, reinterpret_cast<const char *>(body), size);
+        } else if (t >= 13 && textEncoding == 1 && isValidUtf8(body, size)) {
+            addBytes(CarvedValue::Kind::Text, reinterpret_cast<const char *>(body), size);
+        } else {
+            addValue(decodeValue(t, body, textEncoding));
+        }
+    }
+
+    void add(uint64_t x) {
+        h_ = (h_ ^ x) * 0xbf58476d1ce4e5b9ULL;
+        h_ ^= h_ >> 31;
+    }
+    void add(CarvedValue::Kind kind) { add(static_cast<uint64_t>(kind) + 1); }
+    void addBytes(CarvedValue::Kind kind, const char *bytes, size_t size) {
+        add(kind);
+        add(size);
+        add(std::hash<std::string_view>{}(std::string_view(bytes, size)));
+    }
+    void addValue(const CarvedValue &v) {
+        switch (v.kind) {
+        case CarvedValue::Kind::Integer:
+            add(v.kind);
+            add(static_cast<uint64_t>(v.integer));
+            break;
+        case CarvedValue::Kind::Real: {
+            uint64_t bits;
+            std::memcpy(&bits, &v.real, sizeof bits);
+            add(v.kind);
+            add(bits);
+            break;
+        }
+        case CarvedValue::Kind::Text:
+        case CarvedValue::Kind::Blob: addBytes(v.kind, v.bytes.data(), v.bytes.size()); break;
+        default: add(v.kind); break;
+        }
+    }
+
+    uint64_t h_ = 0;
+    std::vector<int64_t> types_;
+};
+
+}  // namespace rowcarve
+
+#endif
