@@ -46,7 +46,7 @@ const CarvedValue missing;  // the default kind
 TableDefinition tableOf(const std::string &name, std::initializer_list<const char *> columns) {
     TableDefinition table;
     table.name = name;
-    for (const char *column : columns) table.columns.push_back({column});
+    for (const char *column : columns) table.columns.push_back({column, {}});
     return table;
 }
 
@@ -365,9 +365,10 @@ void expectEveryDeletedRowWithEveryField(const FamilyCase &c, const CarvedRows<R
     for (size_t i = 0; i < key.deleted.size(); ++i) {
         intact += key.deleted[i].intact;
         found += matched[i];
-        if (c.everyIntactRowFound)
+        if (c.everyIntactRowFound) {
             EXPECT_TRUE(matched[i] || !key.deleted[i].intact) << c.name << ": deleted row " << key.deleted[i].rowid
                                                               << " not found";
+        }
     }
     EXPECT_GT(found, intact / 4) << c.name;
 }
