@@ -396,11 +396,11 @@ TEST_P(MessageFamilies, EveryDeletedMessageWithEveryFieldAndNoLiveOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, MessageFamilies,
-    ::testing::Values(FamilyCase{"sms44_freeblocks", androiddb::sms::sms40, Deletion::Freeblocks, false},
-                      FamilyCase{"sms44_overflow", androiddb::sms::sms40, Deletion::Overflow, false},
+    ::testing::Values(FamilyCase{"sms44_freeblocks", androiddb::sms::sms40, Deletion::Freeblocks, true},
+                      FamilyCase{"sms44_overflow", androiddb::sms::sms40, Deletion::Overflow, true},
                       FamilyCase{"sms50_freeblocks", androiddb::sms::sms50, Deletion::Freeblocks, true},
                       FamilyCase{"sms50_wal", androiddb::sms::sms50, Deletion::WalOnly, true},
-                      FamilyCase{"samsung48_freeblocks", androiddb::sms::samsungSms48, Deletion::Freeblocks, false},
+                      FamilyCase{"samsung48_freeblocks", androiddb::sms::samsungSms48, Deletion::Freeblocks, true},
                       FamilyCase{"samsung48_wal", androiddb::sms::samsungSms48, Deletion::WalOnly, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -416,7 +416,7 @@ TEST_P(CallFamilies, EveryDeletedCallWithEveryFieldAndNoLiveOne) {
 INSTANTIATE_TEST_SUITE_P(
     Families, CallFamilies,
     ::testing::Values(FamilyCase{"calls4x_freeblocks", androiddb::calls::calls40, Deletion::Freeblocks, false},
-                      FamilyCase{"calls4x_freed_pages", androiddb::calls::calls40, Deletion::FreedPages, false},
+                      FamilyCase{"calls4x_freed_pages", androiddb::calls::calls40, Deletion::FreedPages, true},
                       FamilyCase{"calllog14_freeblocks", androiddb::calls::calllog14, Deletion::Freeblocks, true},
                       FamilyCase{"samsung_logs_freeblocks", androiddb::calls::samsungLogs51, Deletion::Freeblocks,
                                  false},
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FamilyCase{"legacy_freeblocks", androiddb::whatsapp::legacyMessages, Deletion::Freeblocks, true},
         FamilyCase{"legacy_overflow", androiddb::whatsapp::legacyMessages, Deletion::Overflow, false},
-        FamilyCase{"legacy_2017_freed_pages", androiddb::whatsapp::legacyMessagesEarly, Deletion::FreedPages, false},
+        FamilyCase{"legacy_2017_freed_pages", androiddb::whatsapp::legacyMessagesEarly, Deletion::FreedPages, true},
         FamilyCase{"message_freeblocks", androiddb::whatsapp::message, Deletion::Freeblocks, true},
         FamilyCase{"message_wal", androiddb::whatsapp::message, Deletion::WalOnly, true},
         FamilyCase{"message_overflow", androiddb::whatsapp::message, Deletion::Overflow, false},
