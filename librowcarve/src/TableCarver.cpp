@@ -297,11 +297,19 @@ int64_t RegionCarver::freedBlockEnd(const CellCandidate &cell) const {
 // the block that follows it joins that block, so cells deleted one after
 // another all name the same end (the block's, or one a newer cell has
 // since cut short). Bytes of a text never read as two such headers (a
-// header starts with a zero byte or names a next block in the page).
-bool RegionCarver::freedIntoBlock(const CellCandidate &cell, const std::vector<CellCandidate> &run,
+// header starts with a zero byte or names a next block in the page). The
+// cell must end where the run goes on: at the region's end, where another
+// of its cells starts whole, or where the next cell freed into the block
+// starts (a cell read from the wrong place ends in the middle of other
+// bytes).
+bool RegionCarver::freedIntoBlock(const CellCandidate &cell, const std::vector<CellCandidate> &run, int64_t end,
                                   int64_t blockEnd) const {
     const int64_t named = freedBlockEnd(cell);
     if (named == 0) return false;
+    const bool goesOn = cell.end == end || (cell.end + 4 <= usable_ && staleFreeblockEnd(cell.end) == named) ||
+                        std::any_of(run.begin(), run.end(),
+                                    [&](const CellCandidate &c) { return c.start == cell.end && c.intactBytes != 0; });
+    if (!goesOn) return false;
     if (named == blockEnd) return true;
     return std::any_of(run.begin() + 1, run.end(),
                        [&](const CellCandidate &other) { return other.start != cell.start && freedBlockEnd(other) == named; });
@@ -368,7 +376,7 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end, in
     if ((q < end || resumed) && looselyTyped && cells.size() > 1) {
         std::vector<CellCandidate> kept{cells.front()};
         for (size_t i = 1; i < cells.size(); ++i)
-            if (cells[i].intactBytes != 0 || freedIntoBlock(cells[i], cells, blockEnd)) kept.push_back(cells[i]);
+            if (cells[i].intactBytes != 0 || freedIntoBlock(cells[i], cells, end, blockEnd)) kept.push_back(cells[i]);
         cells = std::move(kept);
     }
     if (q < end) {
@@ -432,7 +440,7 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
             if (tiled == blockEnd || (tiled > q && shape_.typedColumns >= kTypedEnough)) {
                 goOnAt = tiled;
             } else if (tiled > q && std::any_of(run.begin() + 1, run.end(), [&](const CellCandidate &c) {
-                           return freedIntoBlock(c, run, blockEnd);
+                           return freedIntoBlock(c, run, std::min(blockEnd, end), blockEnd);
                        })) {
                 goOnAt = std::max(tiled, run.back().end);
             }

@@ -102,7 +102,8 @@ private:
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
     int64_t staleFreeblockEnd(int64_t q) const;
     int64_t freedBlockEnd(const CellCandidate &cell) const;
-    bool freedIntoBlock(const CellCandidate &cell, const std::vector<CellCandidate> &run, int64_t blockEnd) const;
+    bool freedIntoBlock(const CellCandidate &cell, const std::vector<CellCandidate> &run, int64_t end,
+                        int64_t blockEnd) const;
 
     const PageView &view_;
     const RecordShape &shape_;
