@@ -299,14 +299,14 @@ int64_t RegionCarver::freedBlockEnd(const CellCandidate &cell) const {
 // since cut short). Bytes of a text never read as two such headers (a
 // header starts with a zero byte or names a next block in the page). The
 // cell must end where the run goes on: at the region's end, where another
-// of its cells starts whole, or where the next cell freed into the block
-// starts (a cell read from the wrong place ends in the middle of other
-// bytes).
+// of its cells starts whole, or where a freeblock header starts (the next
+// cell, freed into this block or another): a cell read from the wrong place
+// ends in the middle of other bytes.
 bool RegionCarver::freedIntoBlock(const CellCandidate &cell, const std::vector<CellCandidate> &run, int64_t end,
                                   int64_t blockEnd) const {
     const int64_t named = freedBlockEnd(cell);
     if (named == 0) return false;
-    const bool goesOn = cell.end == end || (cell.end + 4 <= usable_ && staleFreeblockEnd(cell.end) == named) ||
+    const bool goesOn = cell.end == end || (cell.end + 4 <= usable_ && staleFreeblockEnd(cell.end) > 0) ||
                         std::any_of(run.begin(), run.end(),
                                     [&](const CellCandidate &c) { return c.start == cell.end && c.intactBytes != 0; });
     if (!goesOn) return false;
