@@ -289,7 +289,7 @@ struct Ranked {
 int64_t RegionCarver::freedBlockEnd(const CellCandidate &cell) const {
     if (cell.intactBytes != 0 || static_cast<int>(cell.types.size()) != shape_.columns || cell.start + 4 > usable_)
         return 0;
-    return staleFreeblockEnd(cell.start);
+    return unjoinedFreeblockEnd(cell.start);
 }
 
 // Whether a cell of a run was freed into the run's block: SQLite writes a
@@ -306,7 +306,7 @@ bool RegionCarver::freedIntoBlock(const CellCandidate &cell, const std::vector<C
                                   int64_t blockEnd) const {
     const int64_t named = freedBlockEnd(cell);
     if (named == 0) return false;
-    const bool goesOn = cell.end == end || (cell.end + 4 <= usable_ && staleFreeblockEnd(cell.end) > 0) ||
+    const bool goesOn = cell.end == end || (cell.end + 4 <= usable_ && unjoinedFreeblockEnd(cell.end) > 0) ||
                         std::any_of(run.begin(), run.end(),
                                     [&](const CellCandidate &c) { return c.start == cell.end && c.intactBytes != 0; });
     if (!goesOn) return false;
@@ -353,7 +353,7 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end, in
             // at the next cell that was freed into this block, when records
             // have few typed columns (others are found from the end back).
             auto namedByRun = [&](int64_t at) {
-                const int64_t named = staleFreeblockEnd(at);
+                const int64_t named = unjoinedFreeblockEnd(at);
                 return named > 0 && (named == blockEnd || std::any_of(cells.begin() + 1, cells.end(), [&](const CellCandidate &c) {
                                          return freedBlockEnd(c) == named;
                                      }));
@@ -415,6 +415,14 @@ int64_t RegionCarver::staleFreeblockEnd(int64_t q) const {
     return next == 0 || (next >= q + size && next + 4 <= usable_) ? q + size : 0;
 }
 
+// The same for a header SQLite could have left as it is: a block that
+// ends right before the next one would have been joined with it.
+int64_t RegionCarver::unjoinedFreeblockEnd(int64_t q) const {
+    const int64_t blockEnd = staleFreeblockEnd(q);
+    const int64_t next = blockEnd > 0 ? read16(page_ + q) : 0;
+    return next == 0 || next > blockEnd + 3 ? blockEnd : 0;
+}
+
 std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool freedUpToEnd, bool staleFreeblocks) const {
     std::vector<CellCandidate> cells;
     int64_t q = begin;
@@ -439,7 +447,8 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
             int64_t goOnAt = 0;
             if (tiled == blockEnd || (tiled > q && shape_.typedColumns >= kTypedEnough)) {
                 goOnAt = tiled;
-            } else if (tiled > q && std::any_of(run.begin() + 1, run.end(), [&](const CellCandidate &c) {
+            } else if (tiled > q && unjoinedFreeblockEnd(q) == blockEnd &&
+                       std::any_of(run.begin() + 1, run.end(), [&](const CellCandidate &c) {
                            return freedIntoBlock(c, run, std::min(blockEnd, end), blockEnd);
                        })) {
                 goOnAt = std::max(tiled, run.back().end);

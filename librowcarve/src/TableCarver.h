@@ -101,6 +101,7 @@ private:
     bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
     int64_t staleFreeblockEnd(int64_t q) const;
+    int64_t unjoinedFreeblockEnd(int64_t q) const;
     int64_t freedBlockEnd(const CellCandidate &cell) const;
     bool freedIntoBlock(const CellCandidate &cell, const std::vector<CellCandidate> &run, int64_t end,
                         int64_t blockEnd) const;
