@@ -311,8 +311,9 @@ bool RegionCarver::freedIntoBlock(const CellCandidate &cell, const std::vector<C
                                     [&](const CellCandidate &c) { return c.start == cell.end && c.intactBytes != 0; });
     if (!goesOn) return false;
     if (named == blockEnd) return true;
-    return std::any_of(run.begin() + 1, run.end(),
-                       [&](const CellCandidate &other) { return other.start != cell.start && freedBlockEnd(other) == named; });
+    return std::any_of(run.begin() + 1, run.end(), [&](const CellCandidate &other) {
+        return other.start != cell.start && freedBlockEnd(other) == named;
+    });
 }
 
 std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end, int64_t blockEnd) const {
@@ -352,15 +353,14 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end, in
             // A newer cell written over part of the run: the run goes on
             // at the next cell that was freed into this block, when records
             // have few typed columns (others are found from the end back).
-            auto namedByRun = [&](int64_t at) {
-                const int64_t named = unjoinedFreeblockEnd(at);
-                return named > 0 && (named == blockEnd || std::any_of(cells.begin() + 1, cells.end(), [&](const CellCandidate &c) {
-                                         return freedBlockEnd(c) == named;
-                                     }));
-            };
+            if (!looselyTyped || cells.empty()) break;
+            std::vector<int64_t> named{blockEnd};
+            for (size_t i = 1; i < cells.size(); ++i)
+                if (const int64_t e = freedBlockEnd(cells[i]); e > 0) named.push_back(e);
             int64_t next = q + 1;
-            while (looselyTyped && !cells.empty() && next + 4 < end && !namedByRun(next)) ++next;
-            if (!looselyTyped || cells.empty() || next + 4 >= end) break;
+            while (next + 4 < end && std::find(named.begin(), named.end(), unjoinedFreeblockEnd(next)) == named.end())
+                ++next;
+            if (next + 4 >= end) break;
             q = next;
             resumed = true;
             continue;
