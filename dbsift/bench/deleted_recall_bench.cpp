@@ -5,7 +5,10 @@
 // and every record a carver returns is compared field by field with what
 // was inserted. Prints a table; not a timed test.
 //
-//   deleted_recall_bench [--command "CARVER ARGS"] [folder]
+//   deleted_recall_bench [--command "CARVER ARGS"] [--layout TEXT] [folder]
+//
+// --layout measures only the layouts whose name holds TEXT; the last
+// layout's files stay in folder, one per way of deleting ("freed pages.db").
 //
 // A carver is a function from a file path to the records it recovered
 // (androiddb::Carver); another one is measured by adding it to
@@ -379,6 +382,7 @@ private:
 };
 
 std::string carverCommand;  // --command
+std::string onlyLayout;     // --layout: the cases whose name holds it
 
 Carver commandCarver(const Case &c) {
     const Layout *layout = &c.layout;
@@ -437,6 +441,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--command" && i + 1 < argc) carverCommand = argv[++i];
+        else if (argument == "--layout" && i + 1 < argc) onlyLayout = argv[++i];
         else folder = argument;
     }
     std::filesystem::create_directories(folder);
@@ -447,6 +452,7 @@ int main(int argc, char **argv) {
                     "whole", "found", "right", "dup", "live", "wrong", "noise", "rec/int", "recall", "prec");
         Score overall;
         for (const Case &c : cases()) {
+            if (std::string(c.name).find(onlyLayout) == std::string::npos) continue;
             Score perLayout;
             const Carver carver = contender.carverFor(c);
             for (Deletion deletion : deletionsFor(c)) {
@@ -458,7 +464,7 @@ int main(int argc, char **argv) {
                 scenario.createSql = c.createSql;
                 scenario.insertTable = c.insertTable;
                 scenario.upgradeAfter = c.upgradeAfter;
-                const std::string path = folder + "/case.db";
+                const std::string path = folder + "/" + deletionName(deletion) + ".db";
                 const AnswerKey key = writeScenario(path, scenario);
                 const Score result = score(key, carver(path));
                 printRow(c.name, deletionName(deletion), result);

@@ -281,9 +281,47 @@ struct Ranked {
 
 }  // namespace
 
-std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) const {
+// Where the freeblock header written over a cell's first four bytes says
+// its block ends; 0 when the cell kept those bytes or they are no header.
+// The header vouches for where the cell starts, not for how it reads: a
+// cell with fewer columns than the table is as often a newer cell's bytes
+// read from the wrong place, and gets 0.
+int64_t RegionCarver::freedBlockEnd(const CellCandidate &cell) const {
+    if (cell.intactBytes != 0 || static_cast<int>(cell.types.size()) != shape_.columns || cell.start + 4 > usable_)
+        return 0;
+    return unjoinedFreeblockEnd(cell.start);
+}
+
+// Whether a cell of a run was freed into the run's block: SQLite writes a
+// freeblock header over every cell it frees, and a cell freed just before
+// the block that follows it joins that block, so cells deleted one after
+// another all name the same end (the block's, or one a newer cell has
+// since cut short). Bytes of a text never read as two such headers (a
+// header starts with a zero byte or names a next block in the page). The
+// cell must end where the run goes on: at the region's end, where another
+// of its cells starts whole, or where a freeblock header starts (the next
+// cell, freed into this block or another): a cell read from the wrong place
+// ends in the middle of other bytes.
+bool RegionCarver::freedIntoBlock(const CellCandidate &cell, const std::vector<CellCandidate> &run, int64_t end,
+                                  int64_t blockEnd) const {
+    const int64_t named = freedBlockEnd(cell);
+    if (named == 0) return false;
+    const bool goesOn = cell.end == end || (cell.end + 4 <= usable_ && unjoinedFreeblockEnd(cell.end) > 0) ||
+                        std::any_of(run.begin(), run.end(),
+                                    [&](const CellCandidate &c) { return c.start == cell.end && c.intactBytes != 0; });
+    if (!goesOn) return false;
+    if (named == blockEnd) return true;
+    return std::any_of(run.begin() + 1, run.end(), [&](const CellCandidate &other) {
+        return other.start != cell.start && freedBlockEnd(other) == named;
+    });
+}
+
+std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end, int64_t blockEnd) const {
+    if (blockEnd < 0) blockEnd = end;
+    const bool looselyTyped = shape_.typedColumns < kTypedEnough;
     std::vector<CellCandidate> cells;
     int64_t q = begin;
+    bool resumed = false;  // a cell written over part of the run was stepped over
     while (q + 4 < end) {
         std::vector<CellCandidate> candidates = overwrittenAt(q, end, end);
         if (auto intact = intactAt(q, end)) candidates.push_back(std::move(*intact));
@@ -311,18 +349,36 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end) co
                 bestRank = rank;
             }
         }
-        if (best == nullptr) break;
+        if (best == nullptr) {
+            // A newer cell written over part of the run: the run goes on
+            // at the next cell that was freed into this block, when records
+            // have few typed columns (others are found from the end back).
+            if (!looselyTyped || cells.empty()) break;
+            std::vector<int64_t> named{blockEnd};
+            for (size_t i = 1; i < cells.size(); ++i)
+                if (const int64_t e = freedBlockEnd(cells[i]); e > 0) named.push_back(e);
+            int64_t next = q + 1;
+            while (next + 4 < end && std::find(named.begin(), named.end(), unjoinedFreeblockEnd(next)) == named.end())
+                ++next;
+            if (next + 4 >= end) break;
+            q = next;
+            resumed = true;
+            continue;
+        }
         cells.push_back(*best);
         q = best->end;
     }
     // A run that stops short of the block's end is a chain read through
     // other bytes (an old text, say) as easily as a run of freed cells,
     // when records have few typed columns: past the first cell, whose
-    // start the freeblock gives, only cells with their own header whole
-    // are kept.
-    if (q < end && shape_.typedColumns < kTypedEnough && cells.size() > 1)
-        cells.erase(std::remove_if(cells.begin() + 1, cells.end(), [](const CellCandidate &c) { return c.intactBytes == 0; }),
-                    cells.end());
+    // start the freeblock gives, only cells with their own header whole,
+    // or freed into the same block, are kept.
+    if ((q < end || resumed) && looselyTyped && cells.size() > 1) {
+        std::vector<CellCandidate> kept{cells.front()};
+        for (size_t i = 1; i < cells.size(); ++i)
+            if (cells[i].intactBytes != 0 || freedIntoBlock(cells[i], cells, end, blockEnd)) kept.push_back(cells[i]);
+        cells = std::move(kept);
+    }
     if (q < end) {
         // A freeblock ends where a freed cell ended.
         std::vector<CellCandidate> rest = scan(q, end, /*freedUpToEnd=*/true, /*staleFreeblocks=*/false);
@@ -359,6 +415,14 @@ int64_t RegionCarver::staleFreeblockEnd(int64_t q) const {
     return next == 0 || (next >= q + size && next + 4 <= usable_) ? q + size : 0;
 }
 
+// The same for a header SQLite could have left as it is: a block that
+// ends right before the next one would have been joined with it.
+int64_t RegionCarver::unjoinedFreeblockEnd(int64_t q) const {
+    const int64_t blockEnd = staleFreeblockEnd(q);
+    const int64_t next = blockEnd > 0 ? read16(page_ + q) : 0;
+    return next == 0 || next > blockEnd + 3 ? blockEnd : 0;
+}
+
 std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool freedUpToEnd, bool staleFreeblocks) const {
     std::vector<CellCandidate> cells;
     int64_t q = begin;
@@ -374,12 +438,23 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
         // up to its end. Bytes that merely look like a header are rarely
         // tiled so by cells; records of typed columns are evidence enough
         // when newer cells were written over the block's tail (or the
-        // block reaches past the region).
+        // block reaches past the region), records of few typed columns
+        // when a second cell was freed into the same block (the run then
+        // goes on past a newer cell written over part of it).
         if (const int64_t blockEnd = staleFreeblocks ? staleFreeblockEnd(q) : 0; blockEnd > 0) {
-            std::vector<CellCandidate> run = freedRun(q, std::min(blockEnd, end));
+            std::vector<CellCandidate> run = freedRun(q, std::min(blockEnd, end), blockEnd);
             const int64_t tiled = tiledUpTo(run, q);
+            int64_t goOnAt = 0;
             if (tiled == blockEnd || (tiled > q && shape_.typedColumns >= kTypedEnough)) {
-                q = lastEnd = tiled;
+                goOnAt = tiled;
+            } else if (tiled > q && unjoinedFreeblockEnd(q) == blockEnd &&
+                       std::any_of(run.begin() + 1, run.end(), [&](const CellCandidate &c) {
+                           return freedIntoBlock(c, run, std::min(blockEnd, end), blockEnd);
+                       })) {
+                goOnAt = std::max(tiled, run.back().end);
+            }
+            if (goOnAt > 0) {
+                q = lastEnd = goOnAt;
                 cells.insert(cells.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
                 continue;
             }

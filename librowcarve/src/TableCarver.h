@@ -66,7 +66,9 @@ public:
     // The cells of a freed region [begin, end) whose first cell starts at
     // begin with its first four bytes overwritten by the freeblock header
     // (every following cell may have been a freeblock once too).
-    std::vector<CellCandidate> freedRun(int64_t begin, int64_t end) const;
+    // blockEnd (or -1: end) is where the freeblock header at begin says the
+    // block ends, past end when newer cells cut the region short.
+    std::vector<CellCandidate> freedRun(int64_t begin, int64_t end, int64_t blockEnd = -1) const;
     // Cells anywhere in [begin, end): intact ones, and a run of freed ones
     // ending at end. freedUpToEnd: the region ends where a leaf's cells
     // start, so cells freed there (their first bytes overwritten) end at
@@ -99,6 +101,10 @@ private:
     bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
     int64_t staleFreeblockEnd(int64_t q) const;
+    int64_t unjoinedFreeblockEnd(int64_t q) const;
+    int64_t freedBlockEnd(const CellCandidate &cell) const;
+    bool freedIntoBlock(const CellCandidate &cell, const std::vector<CellCandidate> &run, int64_t end,
+                        int64_t blockEnd) const;
 
     const PageView &view_;
     const RecordShape &shape_;

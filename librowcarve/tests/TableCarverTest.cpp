@@ -284,6 +284,49 @@ TEST(TableCarver, TextsInFreeSpaceAreNotRecordsOfALooselyTypedTable) {
     }
 }
 
+// Rows of a loosely typed table deleted one after another: SQLite writes a
+// freeblock header over each freed cell, naming the end of the block it
+// joins, and a newer row written into the block's end cuts the run of
+// freed cells short. The cells whose headers agree on that end are freed
+// cells, not text read as records: each comes back whole.
+TEST(TableCarver, LooselyTypedRowsFreedIntoOneBlockThatANewerRowCutShort) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("cut.db");
+    std::vector<Inserted> rows, deleted;
+    for (int i = 1; i <= 24; ++i) {
+        std::string text = "msg " + std::to_string(i) + ": ";
+        for (size_t k = 0; text.size() < 60 + static_cast<size_t>(i * 11 % 40); ++k)
+            text += "see the bring for me land to mum "[(k + static_cast<size_t>(i)) % 33];
+        rows.push_back({i, {Value(text), Value("1555010" + std::to_string(i % 10) + "@s.whatsapp.net"), Value("0")}});
+        if (i >= 5 && i <= 14) deleted.push_back(rows.back());
+    }
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (docid INTEGER PRIMARY KEY, c0content, c1fts_jid, c2fts_namespace)");
+        db.begin();
+        for (const Inserted &row : rows)
+            db.insert("t", "docid, c0content, c1fts_jid, c2fts_namespace",
+                      {Value(static_cast<long long>(row.rowid)), row.values[0], row.values[1], row.values[2]});
+        db.commit();
+        db.exec("DELETE FROM t WHERE docid BETWEEN 5 AND 14");
+        // Smaller than row 5's cell, written where row 5 was.
+        db.insert("t", "docid, c0content, c1fts_jid, c2fts_namespace",
+                  {Value(100LL), Value("new"), Value("x"), Value("0")});
+    }
+    deleted.erase(deleted.begin());  // row 5: written over
+    const std::vector<CarvedRecord> records = carve(path);
+    for (const Inserted &row : deleted) {
+        int found = 0;
+        for (const CarvedRecord &r : records) found += holds(r, row) ? 1 : 0;
+        EXPECT_EQ(found, 1) << "row " << row.rowid;
+    }
+    for (const CarvedRecord &r : records) {
+        int held = 0;
+        for (const Inserted &row : deleted) held += holds(r, row) ? 1 : 0;
+        EXPECT_EQ(held, 1) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
+    }
+}
+
 // A deleted row's overflow pages go to the freelist. The first page freed
 // into an empty freelist becomes its trunk, its first bytes written over
 // with the list of the pages freed after it: a body read through it would
