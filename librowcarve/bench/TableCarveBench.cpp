@@ -12,6 +12,7 @@
 
 #include "androiddb/Database.h"
 #include "androiddb/Files.h"
+#include "androiddb/Scenarios.h"
 
 #include <unistd.h>
 #include <zlib.h>
@@ -127,6 +128,7 @@ struct Tally {
 
 struct Totals {
     size_t deleted = 0, foundExact = 0, foundAny = 0;
+    size_t intact = 0, intactFoundExact = 0;  // deleted rows whose stored values remain in the files
     std::map<std::string, Tally> bySource;
 };
 
@@ -143,12 +145,13 @@ void runOne(Generator &g, const std::string &folder, int index, Totals &totals) 
     }
     create += ")";
     const bool walTail = g.chance(0.25);
+    int pageSize = 0;
     const std::string path = folder + "/gen" + std::to_string(index) + ".db";
     std::vector<Row> live, deleted;
     {
         androiddb::Settings settings;
         const int pageSizes[] = {512, 1024, 4096};
-        settings.pageSize = pageSizes[g.between(0, 2)];
+        settings.pageSize = pageSize = pageSizes[g.between(0, 2)];
         settings.replaceExisting = true;
         // Page size 512 holds few columns of a long row: keep rows in reach.
         Database db(path, settings);
@@ -253,6 +256,19 @@ void runOne(Generator &g, const std::string &folder, int index, Totals &totals) 
         }
     }
     totals.foundExact += static_cast<size_t>(std::count(exactFound.begin(), exactFound.end(), true));
+    // What a carver could recover whole at best: rows whose values SQLite
+    // has not written over. A REAL column keeps a whole number as an integer.
+    const std::string bytes = androiddb::readFile(path) + (walTail ? androiddb::readFile(path + "-wal") : std::string());
+    for (size_t i = 0; i < deleted.size(); ++i) {
+        std::vector<Value> stored = deleted[i].values;
+        for (size_t k = 0; k < stored.size(); ++k)
+            if (columns[k].type == "REAL" && stored[k].kind == Value::Kind::Real &&
+                stored[k].real == static_cast<double>(static_cast<long long>(stored[k].real)))
+                stored[k] = Value(static_cast<long long>(stored[k].real));
+        if (!androiddb::storedValuesRemain(stored, alias ? 0 : -1, pageSize, bytes)) continue;
+        ++totals.intact;
+        totals.intactFoundExact += exactFound[i] ? 1 : 0;
+    }
     totals.foundAny += static_cast<size_t>(std::count(anyFound.begin(), anyFound.end(), true));
     if (std::getenv("SHOW_PHANTOMS")) return;
     std::remove(path.c_str());
@@ -278,6 +294,8 @@ void printScores(const Totals &t, int files) {
                 reported ? double(exact) / reported : 0.0, reported ? double(exact + partial) / reported : 0.0);
     std::printf("recall: every field (a lost rowid aside) %.4f, at least in part %.4f (of all deleted rows, overwritten ones included)\n",
                 t.deleted ? double(t.foundExact) / t.deleted : 0.0, t.deleted ? double(t.foundAny) / t.deleted : 0.0);
+    std::printf("recall of intact rows (values still in the files): every field %.4f (%zu of %zu intact rows)\n",
+                t.intact ? double(t.intactFoundExact) / t.intact : 0.0, t.intactFoundExact, t.intact);
 }
 
 // An SMS-like table of about the given size, a fifth deleted (or none);

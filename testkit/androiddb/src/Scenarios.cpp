@@ -87,6 +87,30 @@ std::string storedBytes(const Value &value) {
     return {};
 }
 
+// The serial type of a stored value (file format 4) whose body takes size bytes.
+std::int64_t serialTypeOf(const Value &value, size_t size) {
+    switch (value.kind) {
+    case Value::Kind::Null: return 0;
+    case Value::Kind::Integer:
+        if (value.integer == 0 || value.integer == 1) return 8 + value.integer;
+        return size == 6 ? 5 : size == 8 ? 6 : static_cast<std::int64_t>(size);
+    case Value::Kind::Real: return 7;
+    case Value::Kind::Text: return 13 + 2 * static_cast<std::int64_t>(size);
+    case Value::Kind::Blob: return 12 + 2 * static_cast<std::int64_t>(size);
+    }
+    return 0;
+}
+
+// SQLite's variable-length integer, for values below 2^56 (any serial
+// type or header length a test makes): seven bits a byte, high bits first.
+void appendVarint(std::string &out, std::uint64_t v) {
+    char reversed[8];
+    int n = 0;
+    reversed[n++] = static_cast<char>(v & 0x7F);
+    for (v >>= 7; v != 0; v >>= 7) reversed[n++] = static_cast<char>(0x80 | (v & 0x7F));
+    while (n > 0) out += reversed[--n];
+}
+
 // The column SQLite keeps the row id in (its record holds NULL there), or -1.
 int rowidAliasColumn(const Layout &layout) {
     for (size_t k = 0; k < layout.columns().size(); ++k) {
@@ -98,32 +122,42 @@ int rowidAliasColumn(const Layout &layout) {
     return -1;
 }
 
-// Whether the row's stored values are still somewhere in bytes. A record
-// that fits on its page lies there in one piece: the values its record
-// holds (storedColumns of them, NULL in place of the row id) must be found
-// whole, as texts shared with other rows prove nothing. A longer record is
-// cut at overflow page ends: each text's or blob's first and last 64 bytes
-// are looked for instead.
-bool bytesRemain(const KeyRow &row, size_t storedColumns, int aliasColumn, int pageSize, const std::string &bytes) {
-    std::string body;
-    for (size_t k = 0; k < row.values.size() && k < storedColumns; ++k)
-        if (static_cast<int>(k) != aliasColumn) body += storedBytes(row.values[k].second);
-    // Each serial type takes at most 9 bytes, the cell's own header 18; 35
-    // bytes of a page are never a cell's payload (SQLite's local limit).
-    if (body.size() + 9 * storedColumns + 18 <= static_cast<size_t>(pageSize) - 35)
-        return bytes.find(body) != std::string::npos;
-    for (const auto &[column, value] : row.values) {
-        if (value.kind != Value::Kind::Text && value.kind != Value::Kind::Blob) continue;
-        const std::string &text = value.bytes;
-        const size_t piece = std::min<size_t>(text.size(), 64);
-        if (bytes.find(text.substr(0, piece)) == std::string::npos ||
-            bytes.find(text.substr(text.size() - piece)) == std::string::npos)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
+
+bool storedValuesRemain(const std::vector<Value> &values, int aliasColumn, int pageSize, const std::string &bytes) {
+    // The record as SQLite writes it: a header of serial types, then the
+    // values.
+    std::string types, body;
+    for (size_t k = 0; k < values.size(); ++k) {
+        const Value none(nullptr);
+        const Value &value = static_cast<int>(k) == aliasColumn ? none : values[k];
+        const std::string stored = storedBytes(value);
+        appendVarint(types, static_cast<std::uint64_t>(serialTypeOf(value, stored.size())));
+        body += stored;
+    }
+    const size_t headerBytes = types.size() + (types.size() + 1 < 128 ? 1 : 2);
+    std::string record;
+    appendVarint(record, headerBytes);
+    record += types + body;
+    const size_t payload = record.size();
+    // The part of the payload on the cell's own page (SQLite's rule for
+    // table leaves), the rest on overflow pages of pageSize - 4 bytes each.
+    const size_t usable = static_cast<size_t>(pageSize);
+    const size_t maxLocal = usable - 35, minLocal = (usable - 12) * 32 / 255 - 23;
+    size_t local = payload;
+    if (payload > maxLocal) {
+        const size_t k = minLocal + (payload - minLocal) % (usable - 4);
+        local = k <= maxLocal ? k : minLocal;
+    }
+    // The header is left out: a freeblock header may have been written over
+    // its first bytes. Each piece must be found whole, as texts shared with
+    // other rows prove nothing alone.
+    std::vector<std::string> pieces;
+    if (local > headerBytes) pieces.push_back(record.substr(headerBytes, local - headerBytes));
+    for (size_t at = local; at < payload; at += usable - 4) pieces.push_back(record.substr(at, usable - 4));
+    return std::all_of(pieces.begin(), pieces.end(),
+                       [&](const std::string &piece) { return bytes.find(piece) != std::string::npos; });
+}
 
 AnswerKey writeScenario(const std::string &path, const Scenario &scenario) {
     if (!scenario.layout || !scenario.makeRow) throw std::invalid_argument("scenario without layout or rows");
@@ -189,7 +223,9 @@ AnswerKey writeScenario(const std::string &path, const Scenario &scenario) {
         KeyRow &row = key.deleted[i];
         const bool beforeUpgrade = scenario.upgradeAfter > 0 && row.rowid <= lastRowidBeforeUpgrade;
         const size_t stored = beforeUpgrade ? scenario.upgradeAfter + 1 : row.values.size();
-        row.intact = bytesRemain(row, stored, alias, scenario.pageSize, bytes);
+        std::vector<Value> values;
+        for (size_t k = 0; k < row.values.size() && k < stored; ++k) values.push_back(row.values[k].second);
+        row.intact = storedValuesRemain(values, alias, scenario.pageSize, bytes);
     }
     return key;
 }

@@ -108,6 +108,33 @@ TEST(Scenarios, RowsWrittenOverAreNotIntactThoughTheirTextsRemain) {
     }
 }
 
+// A record longer than its page is found piece by piece: every overflow
+// page's part must remain, not only each text's ends.
+TEST(Scenarios, LongRecordIsIntactOnlyWhileEveryPieceRemains) {
+    TempFolder folder;
+    const std::string path = folder.file("long.db");
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i) text += "word" + std::to_string(i) + " ";
+    const std::vector<Value> values{Value(nullptr), Value(1234567LL), Value(text), Value(2.5)};
+    {
+        Settings settings;
+        settings.pageSize = 512;
+        Database db(path, settings);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, body TEXT, r REAL)");
+        db.insert("t", "id, n, body, r", {Value(7LL), values[1], values[2], values[3]});
+    }
+    std::string file = readFile(path);
+    EXPECT_TRUE(storedValuesRemain(values, 0, 512, file));
+    // The record's values do not lie in the file in one piece.
+    EXPECT_FALSE(contains(file, text));
+    // One byte of the middle of the text changed (its ends kept) on an
+    // overflow page.
+    const size_t middle = file.find("word300 ");
+    ASSERT_NE(middle, std::string::npos);
+    file[middle] = 'W';
+    EXPECT_FALSE(storedValuesRemain(values, 0, 512, file));
+}
+
 // Rows written before an upgrade appended columns keep the shorter record;
 // the key holds what SQLite returns for them (the appended columns'
 // defaults).

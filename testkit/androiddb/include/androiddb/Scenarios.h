@@ -77,6 +77,16 @@ struct Scenario {
 // leaves "-wal" and "-shm" beside the file.
 AnswerKey writeScenario(const std::string &path, const Scenario &scenario);
 
+// Whether a row's stored values are still somewhere in bytes (a file and
+// its "-wal" read whole): what a carver can recover whole at best. values
+// are those the row's record holds, in column order (NULL in the row id's
+// column aliasColumn, or -1). The record's values are looked for in the
+// pieces SQLite cuts it into (the part on the cell's page, then one piece
+// per overflow page), each whole, as texts shared with other rows prove
+// nothing alone. The record's header is left out: a freeblock header may
+// have been written over its first bytes.
+bool storedValuesRemain(const std::vector<Value> &values, int aliasColumn, int pageSize, const std::string &bytes);
+
 // Row makers for the tables Android's analyses read; the values depend
 // only on the index. Dates fall on whole seconds, as a carver that reads
 // them into seconds must not be marked wrong for the milliseconds.
