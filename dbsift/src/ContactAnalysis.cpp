@@ -176,7 +176,9 @@ void ContactAnalysis::AnalysisDeletedData() {
             addFixedColumnContacts(path);
             continue;
         }
-        const auto contacts = contactsOfDeletedData(carved.rows, live);
+        std::map<int64_t, std::string> carvedNames;
+        for (auto &[id, name] : carveDeletedRawContactNames(path, carver().tables).rows) carvedNames.emplace(id, std::move(name));
+        const auto contacts = contactsOfDeletedData(carved.rows, live, carvedNames);
         raiseTotalForCarved(static_cast<int>(contacts.size()));
         for (const auto &chunk : contacts) {
             if (isCancelled()) return;
@@ -191,9 +193,11 @@ void ContactAnalysis::AnalysisDeletedData() {
 // numbers and addresses it no longer holds are, under its present name (a
 // name row of its own says no more than that it was renamed). A raw
 // contact that is gone becomes one deleted contact with every value found,
-// named by its newest name row.
+// named by its newest name row, or when none is left by its deleted
+// raw_contacts row.
 std::vector<ContactChunkPtr> ContactAnalysis::contactsOfDeletedData(const std::vector<CarvedContactDataRow> &rows,
-                                                                    const LiveFacts &live) const {
+                                                                    const LiveFacts &live,
+                                                                    const std::map<int64_t, std::string> &carvedNames) const {
     std::map<int64_t, std::vector<const CarvedContactDataRow *>> byRawContact;  // in id order: stable output
     for (const CarvedContactDataRow &row : rows) byRawContact[row.rawContactId].push_back(&row);
 
@@ -214,6 +218,8 @@ std::vector<ContactChunkPtr> ContactAnalysis::contactsOfDeletedData(const std::v
         if (lives) {
             if (liveChunk != link_.end() && liveChunk->second->name) chunk->name = liveChunk->second->name;
             else if (liveRaw != live.rawContacts.end()) chunk->name = liveRaw->second;
+        } else if (const auto carvedName = carvedNames.find(rawContactId); carvedName != carvedNames.end()) {
+            chunk->name = carvedName->second;  // a name row found below says more
         }
         auto holds = [](const std::vector<AddressEntry> &entries, const AddressEntry &entry) {
             return std::any_of(entries.begin(), entries.end(), [&](const AddressEntry &e) {

@@ -246,6 +246,19 @@ CarvedRows<CarvedContactDataRow> carveDeletedContactData(const std::string &path
         });
 }
 
+CarvedRows<std::pair<int64_t, std::string>> carveDeletedRawContactNames(const std::string &path,
+                                                                        const TableCarver &carver) {
+    using Name = std::pair<int64_t, std::string>;
+    return carveTables<Name>(
+        path, carver, {"raw_contacts"}, [](const TableDefinition &table, const CarvedRecord &record) -> std::optional<Name> {
+            std::optional<std::string> name;
+            if (!record.rowid || !readText(valueOf(table, record, "display_name"), name) || !name ||
+                name->find_first_not_of(" \t\r\n") == std::string::npos)
+                return std::nullopt;
+            return Name{*record.rowid, std::move(*name)};
+        });
+}
+
 CarvedRows<CarvedWhatsappRow> carveDeletedWhatsappMessages(const std::string &path, const TableCarver &carver) {
     return carveTables<CarvedWhatsappRow>(
         path, carver, {"messages", "message", "messages_fts_content", "message_ftsv2_content"}, whatsappRowOf);

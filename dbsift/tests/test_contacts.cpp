@@ -206,6 +206,30 @@ TEST(ContactDeleted, DeletedDataRowsOfLivingAndOfDeletedContacts) {
     EXPECT_EQ(distinctChunks<ContactChunk>(callback->received(), false).size(), 3u);
 }
 
+// A deleted contact whose name row is gone (written over) is named by its
+// deleted raw_contacts row, when that row kept its id: here on a page the
+// delete freed whole.
+TEST(ContactDeleted, NameOfTheDeletedRawContactWhenTheNameRowIsGone) {
+    TempDir dir;
+    const std::string db = dir.path("contacts2.db");
+    execSql(db, layout::contacts60());
+    addMimetypes(db);
+    addContact(db, "Gil Living", {"5550777"});
+    std::vector<int64_t> gone;
+    for (int i = 0; i < 120; ++i) gone.push_back(addContact(db, "Person " + std::to_string(i), {std::to_string(5551000 + i)}));
+    const int64_t fay = addContact(db, "Fay Nameless", {"5550666"});
+    gone.push_back(fay);
+    const std::string raw = std::to_string(fay);
+    execSql(db, "PRAGMA secure_delete = ON; DELETE FROM data WHERE raw_contact_id = " + raw + " AND mimetype_id = 7;");
+    deleteRows(db, "DELETE FROM data WHERE raw_contact_id <> 1; DELETE FROM raw_contacts WHERE _id <> 1;");
+
+    auto callback = run(AnalysisFactory::CreateAnalysisObj(kAnalysisContacts, 17, 6.0), {db});
+    auto deleted = distinctChunks<ContactChunk>(callback->received(), true);
+    const auto found = std::find_if(deleted.begin(), deleted.end(), [&](const auto &c) { return c->contactID == fay; });
+    ASSERT_NE(found, deleted.end());
+    expectContact(*found, {"Fay Nameless", {{"5550666", kAddressPhone}}});
+}
+
 // The kind of a data row comes from the file's own mimetypes table, not
 // from the ids a fresh database gives.
 TEST(ContactDeleted, MimetypeIdsOfTheFilesOwnTable) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -182,8 +183,11 @@ private:
     void readLiveFacts(const std::string &path, sqlite3 *db);
     // The deleted data rows of one file gathered into contacts; returns
     // the contacts made.
+    // carvedNames: display names of deleted raw contacts, for those whose
+    // name row is gone.
     std::vector<ContactChunkPtr> contactsOfDeletedData(const std::vector<CarvedContactDataRow> &rows,
-                                                       const LiveFacts &live) const;
+                                                       const LiveFacts &live,
+                                                       const std::map<int64_t, std::string> &carvedNames = {}) const;
     // The fixed-column carver's contacts of path (files whose schema cannot
     // be read).
     void addFixedColumnContacts(const std::string &path);

@@ -115,6 +115,10 @@ DBSIFT_API CarvedRows<CarvedCallRow> carveDeletedCalls(const std::string &path, 
 DBSIFT_API CarvedRows<CarvedContactDataRow> carveDeletedContactData(const std::string &path,
                                                                    const ContactMimetypes &mimetypes,
                                                                    const TableCarver &carver = {});
+// Display names of deleted raw_contacts rows whose id is known, by raw
+// contact id: the name of a deleted contact whose name row is gone.
+DBSIFT_API CarvedRows<std::pair<int64_t, std::string>> carveDeletedRawContactNames(const std::string &path,
+                                                                                const TableCarver &carver = {});
 // Deleted messages of every WhatsApp message table of the file and the
 // texts of its full-text index, each as found (the analysis joins them).
 DBSIFT_API CarvedRows<CarvedWhatsappRow> carveDeletedWhatsappMessages(const std::string &path,
