@@ -130,10 +130,6 @@ struct TableState {
     std::vector<uint32_t> leaves;  // of the live b-tree
 };
 
-std::string rowKey(int64_t rowid, const std::string &values) {
-    return std::string(reinterpret_cast<const char *>(&rowid), sizeof rowid) + values;
-}
-
 class DatabaseCarve {
 public:
     DatabaseCarve(const CarveInput &input, const DatabaseHeader &header, const WalFrames &wal)
@@ -453,37 +449,50 @@ private:
         std::vector<bool> keep(state.found.size(), false);
         // Most records miss at most the rowid and its alias column: for them
         // one lookup of the other values is enough; the rest are compared
-        // value by value.
+        // value by value. Lookups go by a hash of the values, each match
+        // checked value by value.
         const int alias = state.table->rowidAliasColumn();
-        auto otherValues = [alias](const CarvedRecord &r) {
-            std::vector<CarvedValue> values = r.values;
-            if (alias >= 0 && alias < static_cast<int>(values.size())) values[static_cast<size_t>(alias)] = CarvedValue{};
-            return valuesKey(values);
-        };
         auto missesOnlyRowid = [alias](const CarvedRecord &r) {
             for (size_t k = 0; k < r.values.size(); ++k)
                 if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
             return true;
         };
+        auto sameOtherValues = [alias](const CarvedRecord &a, const CarvedRecord &b) {
+            if (a.values.size() != b.values.size()) return false;
+            for (size_t k = 0; k < a.values.size(); ++k)
+                if (static_cast<int>(k) != alias && !(a.values[k] == b.values[k])) return false;
+            return true;
+        };
         bool anyOther = false;
         for (const CarvedRecord &r : state.found) anyOther |= !missesOnlyRowid(r);
         RowIndex kept;  // only needed for records that miss more
-        std::unordered_set<std::string> exact;
-        std::unordered_map<std::string, std::set<std::optional<int64_t>>> byOtherValues;
+        ValuesHash hash;
+        std::unordered_map<uint64_t, std::vector<size_t>> exact;          // complete records kept
+        std::unordered_map<uint64_t, std::vector<size_t>> byOtherValues;  // records kept that miss at most the rowid
         for (size_t i : order) {
             const CarvedRecord &r = state.found[i];
             const bool simple = missesOnlyRowid(r);
-            const std::string key = simple ? otherValues(r) : std::string();
+            const uint64_t other = simple ? hash.of(r.values, alias) : 0;
+            uint64_t whole = 0;
             if (complete(r)) {
-                if (!exact.insert(rowKey(*r.rowid, valuesKey(r.values))).second) continue;
+                whole = hash.of(r.values, -1) ^ (static_cast<uint64_t>(*r.rowid) * 0x9E3779B97F4A7C15ull);
+                const auto it = exact.find(whole);
+                if (it != exact.end() && std::any_of(it->second.begin(), it->second.end(), [&](size_t j) {
+                        return state.found[j].rowid == r.rowid && state.found[j].values == r.values;
+                    }))
+                    continue;
             } else if (simple) {
-                const auto it = byOtherValues.find(key);
-                if (it != byOtherValues.end() && (!r.rowid || it->second.count(r.rowid) || it->second.count(std::nullopt)))
+                const auto it = byOtherValues.find(other);
+                if (it != byOtherValues.end() && std::any_of(it->second.begin(), it->second.end(), [&](size_t j) {
+                        const CarvedRecord &k = state.found[j];
+                        return sameOtherValues(k, r) && (!r.rowid || !k.rowid || k.rowid == r.rowid);
+                    }))
                     continue;
             } else if (kept.covers(r.rowid, r.values)) {
                 continue;
             }
-            if (simple) byOtherValues[key].insert(r.rowid);
+            if (complete(r)) exact[whole].push_back(i);
+            if (simple) byOtherValues[other].push_back(i);
             if (anyOther) kept.add(r.rowid, r.values);
             keep[i] = true;
         }

@@ -147,7 +147,7 @@ std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) cons
     if (size.length == 0 || size.value < 2) return std::nullopt;
     const Varint rowid = readVarint(page_ + q + size.length, stop);
     if (rowid.length == 0) return std::nullopt;
-    CellCandidate cell;
+    CellCandidate &cell = intactScratch_;  // reused: most positions fail, and should cost no allocation
     cell.start = q;
     cell.payloadAt = q + size.length + rowid.length;
     const Varint header = readVarint(page_ + cell.payloadAt, stop);
@@ -157,9 +157,10 @@ std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) cons
     cell.headerBytes = header.value;
     if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) return std::nullopt;
     if (!finish(cell, end) || cell.payloadSize != size.value) return std::nullopt;
-    cell.rowid = rowid.value;
-    cell.intactBytes = static_cast<int>(cell.end - cell.start);
-    return cell;
+    CellCandidate found = cell;
+    found.rowid = rowid.value;
+    found.intactBytes = static_cast<int>(found.end - found.start);
+    return found;
 }
 
 // Completes a cell that lost its header length (and with lost == 2 its

@@ -113,6 +113,7 @@ private:
     const PageSet *inUse_;
     int64_t ownCellsFrom_;
     mutable CellCandidate scratch_;  // overwrittenAt's candidate, its vectors kept between calls
+    mutable CellCandidate intactScratch_;  // intactAt's
 };
 
 }  // namespace rowcarve
