@@ -244,6 +244,12 @@ void runOne(Generator &g, const std::string &folder, int index, Totals &totals) 
                         nearest = &row;
                     }
                 }
+            if (nearest && nearest >= deleted.data() && nearest < deleted.data() + deleted.size()) {
+                const size_t at = static_cast<size_t>(nearest - deleted.data());
+                std::fprintf(stderr, " [record rowid %lld; nearest deleted, found %s]",
+                             r.rowid ? static_cast<long long>(*r.rowid) : -1LL,
+                             exactFound[at] ? "whole" : anyFound[at] ? "in part" : "not");
+            }
             std::fprintf(stderr, "  nearest row %lld (%s): %zu equal; differs at",
                          nearest ? static_cast<long long>(nearest->rowid) : -1LL,
                          nearest && nearest->rowid >= 100000 ? "wal part" : "", bestSame);
