@@ -1,11 +1,13 @@
 // Pulls whose link breaks midway, through the real adb: the phone is
 // unplugged or the adb server is killed at a chosen byte count. A file pull
 // fails and leaves the earlier complete copy untouched with no temporary
-// beside it, as does one stopped by its callback or one whose file shrinks
-// on the phone meanwhile; the WhatsApp folder pull says it is incomplete and keeps what
-// arrived.
+// beside it, as does one stopped by its callback, one that cannot write on
+// (the disk full) or one whose file shrinks on the phone meanwhile; the
+// WhatsApp folder pull says it is incomplete and keeps what arrived.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,12 +101,40 @@ struct ActAt {
     }
 };
 
-/* A pull stopped midway or failed midway on the phone's side ends as it
- * always did: its code, the earlier copy whole, no temporary. A stopped
- * pull leaves the file channel serving the next pull (every read asked for
- * was answered); an agent whose file shrinks under an answer it has begun
- * ends the connection, so the shrunk case may leave it closed. */
-TEST(EndedPullTest, StoppedOrShrunkMidwayKeepsTheCompleteCopyAndTheChannel)
+/* Files of this process may grow no further than `bytes` while it lives,
+ * as on a disk that fills up: writes past it fail (EFBIG) instead of
+ * raising SIGXFSZ. */
+struct FileSizeLimit {
+    rlimit before{};
+    void (*handler)(int) = SIG_DFL;
+    bool set = false;
+    void Set(rlim_t bytes)
+    {
+        set = true;
+        getrlimit(RLIMIT_FSIZE, &before);
+        handler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void Restore()
+    {
+        if (!set)
+            return;
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, handler);
+        set = false;
+    }
+    ~FileSizeLimit() { Restore(); }
+};
+
+/* A pull stopped midway, failed midway on the phone's side or unable to
+ * write on (the disk full) ends as it always did: its code, the earlier
+ * copy whole, no temporary. A stopped or unwritable pull leaves the file
+ * channel serving the next pull (every read asked for was answered); an
+ * agent whose file shrinks under an answer it has begun ends the
+ * connection, so the shrunk case may leave it closed. */
+TEST(EndedPullTest, StoppedUnwritableOrShrunkMidwayKeepsTheCompleteCopyAndTheChannel)
 {
     PreparedPhone p;
     ASSERT_EQ(p.device->AnInitialize(nullptr, nullptr), 0);
@@ -115,10 +145,12 @@ TEST(EndedPullTest, StoppedOrShrunkMidwayKeepsTheCompleteCopyAndTheChannel)
         const char *name;
         bool stop;
         bool shrink;
+        bool diskFull;
         int expected;
     } cases[] = {
-        {"stopped by the callback", true, false, AN_TRANSFER_STOPPED},
-        {"file shrank on the phone", false, true, -4},
+        {"stopped by the callback", true, false, false, AN_TRANSFER_STOPPED},
+        {"the disk filled up", false, false, true, AN_PULL_LOCAL_WRITE_FAILED},
+        {"file shrank on the phone", false, true, false, -4},  /* last: may close the channel */
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +161,11 @@ TEST(EndedPullTest, StoppedOrShrunkMidwayKeepsTheCompleteCopyAndTheChannel)
         midway.stop = c.stop;
         if (c.shrink)
             midway.act = [&] { ASSERT_EQ(truncate(p.phone->hostPath(phonePath).c_str(), 8 * kMiB), 0); };
+        FileSizeLimit limit;
+        if (c.diskFull)
+            midway.act = [&] { limit.Set(40 * kMiB); };
         EXPECT_EQ(p.device->AnPullFile(phonePath.c_str(), local.c_str(), ActAt::Callback, &midway), c.expected);
+        limit.Restore();
         ASSERT_TRUE(midway.done) << "the pull did not get midway";
         EXPECT_TRUE(ReadFile(local) == content) << "the complete copy was damaged";
         EXPECT_EQ(FolderNames(p.work), std::vector<std::string>{"big.bin"}) << "a temporary was left";
