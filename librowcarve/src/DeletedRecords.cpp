@@ -277,49 +277,73 @@ private:
         if (page == nullptr) return;
         const auto owner = owner_.find(number);
         if (owner != owner_.end()) {
-            carvePage(owner->second, page, number, base, source, true, false, asOf);
+            carvePage(owner->second, page, number, base, source, true, asOf);
             return;
         }
         size_t best = tables_.size();
         size_t bestCovered = 0;
+        PageCells bestCells;
         for (size_t i = 0; i < tables_.size(); ++i) {
             // SQLite's own tables (sqlite_sequence, sqlite_stat1) live on a
             // page or two that are not freed, and their loosely typed
             // columns fit any bytes.
             if (internalTable(*tables_[i].table)) continue;
-            const size_t covered = carvePage(i, page, number, base, source, true, /*countOnly=*/true);
+            PageCells cells = cellsOf(i, page, number, source, true);
+            const size_t covered = cells.covered();
             if (covered > bestCovered) {
                 best = i;
                 bestCovered = covered;
+                bestCells = std::move(cells);
             }
         }
-        if (best < tables_.size()) carvePage(best, page, number, base, source, true, false, asOf);
+        if (best == tables_.size()) return;
+        // Cells were looked for in the current view: found in an older
+        // one, their overflow chains may end elsewhere.
+        if (asOf != nullptr) bestCells = cellsOf(best, page, number, source, true, asOf);
+        reportCells(best, page, base, bestCells, asOf);
     }
 
+    // The cells of one page that may hold one table's deleted records, and
+    // what the page says of its own bytes.
+    struct PageCells {
+        std::vector<std::pair<CellCandidate, CarveSource>> cells;
+        int64_t ownCellsFrom = -1;  // an interior or index page's own cells start there
+        size_t covered() const {
+            size_t bytes = 0;
+            for (const auto &[cell, kind] : cells) bytes += static_cast<size_t>(cell.end - cell.start);
+            return bytes;
+        }
+    };
+
     // Carves one page for one table. allCells: the page is not live, so its
-    // pointed cells are deleted records too. Returns the records found, or
-    // with countOnly the bytes their cells cover. Overflow pages are read
-    // through asOf (null: the current view).
+    // pointed cells are deleted records too. Returns the records found.
+    // Overflow pages are read through asOf (null: the current view).
     size_t carvePage(size_t index, const unsigned char *page, uint32_t number, int64_t base, CarveSource source,
-                     bool allCells, bool countOnly = false, const PageView *asOf = nullptr) {
+                     bool allCells, const PageView *asOf = nullptr) {
+        return reportCells(index, page, base, cellsOf(index, page, number, source, allCells, asOf), asOf);
+    }
+
+    PageCells cellsOf(size_t index, const unsigned char *page, uint32_t number, CarveSource source, bool allCells,
+                      const PageView *asOf = nullptr) {
         TableState &state = tables_[index];
         const int64_t usable = view_.header().usableSize;
         BTreePage header;
         const bool btree = readBTreePage(page, number, static_cast<uint32_t>(usable), header);
         const bool leaf = btree && header.type == kTableLeaf;
+        PageCells found;
         // An interior or index page that took over a leaf's bytes keeps its
         // own cells where the leaf's last cells were: a record read from
         // there is one written over, not one deleted.
-        const int64_t ownCellsFrom =
+        const int64_t ownCellsFrom = found.ownCellsFrom =
             btree && !leaf && header.contentStart > 0 ? std::min<int64_t>(header.contentStart, usable) : -1;
         const RegionCarver carver(asOf ? *asOf : view_, *state.shape, page, &inUse_, ownCellsFrom);
-        std::vector<std::pair<CellCandidate, CarveSource>> cells;
-        auto add = [&](std::vector<CellCandidate> found, CarveSource kind) {
-            for (CellCandidate &c : found)
-                if (ownCellsFrom < 0 || c.payloadAt + c.headerBytes <= ownCellsFrom) cells.emplace_back(std::move(c), kind);
+        auto add = [&](std::vector<CellCandidate> cells, CarveSource kind) {
+            for (CellCandidate &c : cells)
+                if (ownCellsFrom < 0 || c.payloadAt + c.headerBytes <= ownCellsFrom)
+                    found.cells.emplace_back(std::move(c), kind);
         };
         if (!leaf) {
-            if (!allCells) return 0;
+            if (!allCells) return found;
             // A freelist trunk's first bytes are its list of leaves.
             int64_t begin = 0;
             if (trunks_.count(number) && page == view_.page(number))
@@ -343,13 +367,17 @@ private:
             if (gapStart < gapEnd)
                 add(carver.scan(gapStart, gapEnd, gapEnd == header.contentStart), live ? CarveSource::Unallocated : source);
         }
-        if (countOnly) {
-            size_t covered = 0;
-            for (const auto &[cell, kind] : cells) covered += static_cast<size_t>(cell.end - cell.start);
-            return covered;
-        }
+        return found;
+    }
+
+    // Reports a page's cells for one table; returns how many were records
+    // of no live row.
+    size_t reportCells(size_t index, const unsigned char *page, int64_t base, const PageCells &found,
+                       const PageView *asOf) {
+        TableState &state = tables_[index];
+        const RegionCarver carver(asOf ? *asOf : view_, *state.shape, page, &inUse_, found.ownCellsFrom);
         size_t reported = 0;
-        for (auto &[cell, kind] : cells) reported += report(state, carver, cell, kind, base) ? 1 : 0;
+        for (const auto &[cell, kind] : found.cells) reported += report(state, carver, cell, kind, base) ? 1 : 0;
         return reported;
     }
 
