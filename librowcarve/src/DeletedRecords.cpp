@@ -394,27 +394,72 @@ private:
     }
 
     // Records whose rowid is gone but whose other values all equal a live
-    // row's are stale copies of it (left behind when cells moved). The live
-    // rows are read only when there is such a record to compare.
+    // row's are stale copies of it (left behind when cells moved); so are
+    // those whose known values do, their other values lost where newer
+    // bytes were written over them. The live rows are read only when there
+    // is such a record to compare: once for the records that know every
+    // value, once for each of the commonest sets of values known.
     void dropLiveCopies(TableState &state) const {
         const int alias = state.table->rowidAliasColumn();
-        ValuesHash hash;
-        auto comparable = [alias](const CarvedRecord &r) {
-            if (r.rowid) return false;
+        // Which values of a record are unknown (the alias column's always).
+        auto unknownOf = [alias](const CarvedRecord &r) {
+            std::vector<char> unknown(r.values.size(), 0);
+            bool anyKnown = false;
+            for (size_t k = 0; k < r.values.size(); ++k) {
+                unknown[k] = static_cast<int>(k) == alias || r.values[k].kind == CarvedValue::Kind::Missing;
+                anyKnown |= !unknown[k];
+            }
+            return anyKnown ? unknown : std::vector<char>();
+        };
+        auto whole = [alias](const CarvedRecord &r) {
             for (size_t k = 0; k < r.values.size(); ++k)
                 if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
             return true;
         };
-        if (std::none_of(state.found.begin(), state.found.end(), comparable)) return;
+        std::vector<bool> copy(state.found.size(), false);
+        std::vector<size_t> wholeRecords;
+        std::map<std::vector<char>, std::vector<size_t>> partial;  // by the values they lack
+        for (size_t i = 0; i < state.found.size(); ++i) {
+            const CarvedRecord &r = state.found[i];
+            if (r.rowid) continue;
+            if (whole(r)) {
+                wholeRecords.push_back(i);
+            } else if (std::vector<char> unknown = unknownOf(r); !unknown.empty()) {
+                partial[std::move(unknown)].push_back(i);
+            }
+        }
+        markLiveCopies(state, wholeRecords, nullptr, copy);
+        std::vector<const std::pair<const std::vector<char>, std::vector<size_t>> *> groups;
+        for (const auto &group : partial) groups.push_back(&group);
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const auto *a, const auto *b) { return a->second.size() > b->second.size(); });
+        if (groups.size() > kMostPartialGroups) groups.resize(kMostPartialGroups);
+        for (const auto *group : groups) markLiveCopies(state, group->second, &group->first, copy);
+        std::vector<CarvedRecord> kept;
+        for (size_t i = 0; i < state.found.size(); ++i)
+            if (!copy[i]) kept.push_back(std::move(state.found[i]));
+        state.found = std::move(kept);
+    }
+
+    // Each reading of the live rows costs a pass over the table.
+    static constexpr size_t kMostPartialGroups = 8;
+
+    // Marks which of the records (indexes into state.found, all with the
+    // same values unknown when unknown is given) a live row holds.
+    void markLiveCopies(const TableState &state, const std::vector<size_t> &records, const std::vector<char> *unknown,
+                        std::vector<bool> &copy) const {
+        if (records.empty()) return;
+        const int alias = state.table->rowidAliasColumn();
+        ValuesHash hash;
         // The live rows' values, as many as the records to compare have (a
         // row rewritten after columns were added has more than its copy).
         std::vector<char> counts;
-        for (const CarvedRecord &r : state.found) {
-            if (!comparable(r)) continue;
-            if (counts.size() <= r.values.size()) counts.resize(r.values.size() + 1, 0);
-            counts[r.values.size()] = 1;
+        for (size_t i : records) {
+            const size_t n = state.found[i].values.size();
+            if (counts.size() <= n) counts.resize(n + 1, 0);
+            counts[n] = 1;
         }
-        const std::optional<ValuesHash::Filter> filter = liveRowFilter(state, alias, comparable, hash);
+        const std::optional<ValuesHash::Filter> filter = liveRowFilter(state, records, alias, hash);
         const ValuesHash::Filter *filterOrNull = filter ? &*filter : nullptr;
         std::unordered_set<uint64_t> live;
         auto insert = [&live](uint64_t key) { live.insert(key); };
@@ -422,38 +467,39 @@ private:
         for (uint32_t leaf : state.leaves)
             visitLeafCellBytes(view_, leaf, [&](const LeafCellBytes &cell) {
                 if (cell.overflow == 0) {
-                    hash.ofPayload(cell.local, static_cast<size_t>(cell.localSize), encoding, alias, counts,
+                    hash.ofPayload(cell.local, static_cast<size_t>(cell.localSize), encoding, alias, unknown, counts,
                                    filterOrNull, insert);
                     return;
                 }
                 const std::string payload =
                     assemblePayload(view_, cell.local, cell.localSize, cell.overflow, cell.payloadSize);
                 hash.ofPayload(reinterpret_cast<const unsigned char *>(payload.data()), payload.size(), encoding, alias,
-                               counts, filterOrNull, insert);
+                               unknown, counts, filterOrNull, insert);
             });
-        std::erase_if(state.found,
-                      [&](const CarvedRecord &r) { return comparable(r) && live.count(hash.of(r.values, alias)) != 0; });
+        for (size_t i : records)
+            if (live.count(hash.of(state.found[i].values, alias)) != 0) copy[i] = true;
     }
 
     // The column whose values tell the records to compare apart best (most
     // distinct ones among the first thousand), and their values there: a
-    // live row with another value cannot be one of them. None when every
-    // record's columns are the rowid alias alone.
-    template <typename Comparable>
-    static std::optional<ValuesHash::Filter> liveRowFilter(const TableState &state, int alias,
-                                                           const Comparable &comparable, ValuesHash &hash) {
+    // live row with another value cannot be one of them. None when no
+    // column but the rowid alias is known in every record.
+    static std::optional<ValuesHash::Filter> liveRowFilter(const TableState &state, const std::vector<size_t> &indexes,
+                                                           int alias, ValuesHash &hash) {
         std::vector<const CarvedRecord *> records;
         size_t fewest = SIZE_MAX;
-        for (const CarvedRecord &r : state.found)
-            if (comparable(r)) {
-                records.push_back(&r);
-                fewest = std::min(fewest, r.values.size());
-            }
+        for (size_t i : indexes) {
+            records.push_back(&state.found[i]);
+            fewest = std::min(fewest, state.found[i].values.size());
+        }
         ValuesHash::Filter filter;
         size_t mostDistinct = 0;
         const size_t sample = std::min<size_t>(records.size(), 1024);
         for (size_t k = 0; k < fewest; ++k) {
             if (static_cast<int>(k) == alias) continue;
+            if (std::any_of(records.begin(), records.end(),
+                            [k](const CarvedRecord *r) { return r->values[k].kind == CarvedValue::Kind::Missing; }))
+                continue;
             std::unordered_set<uint64_t> distinct;
             for (size_t i = 0; i < sample; ++i) distinct.insert(hash.ofValue(records[i]->values[k]));
             if (distinct.size() > mostDistinct) {

@@ -47,10 +47,11 @@ public:
     // The hashes of the first n values decodeRecord would read from the
     // payload, for each n that wanted[n] names (rows written before columns
     // were added have fewer); nothing when it would not read them or the
-    // filter (may be null) leaves the row out.
+    // filter (may be null) leaves the row out. Columns unknown names (may be
+    // null) are taken as unknown, as the alias column is.
     template <typename Emit>
     void ofPayload(const unsigned char *payload, size_t available, int textEncoding, int alias,
-                   const std::vector<char> &wanted, const Filter *filter, Emit emit) {
+                   const std::vector<char> *unknown, const std::vector<char> &wanted, const Filter *filter, Emit emit) {
         const unsigned char *end = payload + available;
         const Varint headerLength = readVarint(payload, end);
         if (headerLength.length == 0 || headerLength.value < headerLength.length ||
@@ -84,7 +85,8 @@ public:
             const bool cutShort = at + size > available;
             const unsigned char *body = payload + at;
             at = cutShort ? available : at + size;
-            if (cutShort || static_cast<int>(k) == alias) add(CarvedValue::Kind::Missing);
+            if (cutShort || static_cast<int>(k) == alias || (unknown && k < unknown->size() && (*unknown)[k]))
+                add(CarvedValue::Kind::Missing);
             else addStored(t, body, size, textEncoding);
             if (k + 1 < wanted.size() && wanted[k + 1]) {
                 const uint64_t values = h_;
