@@ -176,9 +176,15 @@ void ContactAnalysis::AnalysisDeletedData() {
             addFixedColumnContacts(path);
             continue;
         }
-        std::map<int64_t, std::string> carvedNames;
-        for (auto &[id, name] : carveDeletedRawContactNames(path, carver().tables).rows) carvedNames.emplace(id, std::move(name));
-        const auto contacts = contactsOfDeletedData(carved.rows, live, carvedNames);
+        auto contacts = contactsOfDeletedData(carved.rows, live);
+        // The deleted raw contacts are carved only for a contact whose name
+        // row is gone: another pass over the file.
+        if (std::any_of(contacts.begin(), contacts.end(), [](const ContactChunkPtr &c) { return !c->name; })) {
+            std::map<int64_t, std::string> carvedNames;
+            for (auto &[id, name] : carveDeletedRawContactNames(path, carver().tables).rows)
+                carvedNames.emplace(id, std::move(name));
+            contacts = contactsOfDeletedData(carved.rows, live, carvedNames);
+        }
         raiseTotalForCarved(static_cast<int>(contacts.size()));
         for (const auto &chunk : contacts) {
             if (isCancelled()) return;
