@@ -106,6 +106,14 @@ private:
     std::unordered_map<std::string, std::vector<uint32_t>> buckets_;
 };
 
+// Whether a record knows every value but perhaps its rowid (and the alias
+// column that holds it).
+bool missesOnlyRowid(const CarvedRecord &r, int alias) {
+    for (size_t k = 0; k < r.values.size(); ++k)
+        if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
+    return true;
+}
+
 bool complete(const CarvedRecord &r) {
     if (!r.rowid) return false;
     for (const CarvedValue &v : r.values)
@@ -411,18 +419,13 @@ private:
             }
             return anyKnown ? unknown : std::vector<char>();
         };
-        auto whole = [alias](const CarvedRecord &r) {
-            for (size_t k = 0; k < r.values.size(); ++k)
-                if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
-            return true;
-        };
         std::vector<bool> copy(state.found.size(), false);
         std::vector<size_t> wholeRecords;
         std::map<std::vector<char>, std::vector<size_t>> partial;  // by the values they lack
         for (size_t i = 0; i < state.found.size(); ++i) {
             const CarvedRecord &r = state.found[i];
             if (r.rowid) continue;
-            if (whole(r)) {
+            if (missesOnlyRowid(r, alias)) {
                 wholeRecords.push_back(i);
             } else if (std::vector<char> unknown = unknownOf(r); !unknown.empty()) {
                 partial[std::move(unknown)].push_back(i);
@@ -526,11 +529,6 @@ private:
         // value by value. Lookups go by a hash of the values, each match
         // checked value by value.
         const int alias = state.table->rowidAliasColumn();
-        auto missesOnlyRowid = [alias](const CarvedRecord &r) {
-            for (size_t k = 0; k < r.values.size(); ++k)
-                if (r.values[k].kind == CarvedValue::Kind::Missing && static_cast<int>(k) != alias) return false;
-            return true;
-        };
         auto sameOtherValues = [alias](const CarvedRecord &a, const CarvedRecord &b) {
             if (a.values.size() != b.values.size()) return false;
             for (size_t k = 0; k < a.values.size(); ++k)
@@ -538,14 +536,14 @@ private:
             return true;
         };
         bool anyOther = false;
-        for (const CarvedRecord &r : state.found) anyOther |= !missesOnlyRowid(r);
+        for (const CarvedRecord &r : state.found) anyOther |= !missesOnlyRowid(r, alias);
         RowIndex kept;  // only needed for records that miss more
         ValuesHash hash;
         std::unordered_map<uint64_t, std::vector<size_t>> exact;          // complete records kept
         std::unordered_map<uint64_t, std::vector<size_t>> byOtherValues;  // records kept that miss at most the rowid
         for (size_t i : order) {
             const CarvedRecord &r = state.found[i];
-            const bool simple = missesOnlyRowid(r);
+            const bool simple = missesOnlyRowid(r, alias);
             const uint64_t other = simple ? hash.of(r.values, alias) : 0;
             uint64_t whole = 0;
             if (complete(r)) {
