@@ -114,6 +114,17 @@ bool missesOnlyRowid(const CarvedRecord &r, int alias) {
     return true;
 }
 
+// Whether a record holds a value beyond its rowid: one whose values were
+// all lost (their overflow pages reused, say) or are NULL says nothing of
+// the row it was.
+bool knowsAValue(const CarvedRecord &r, int alias) {
+    for (size_t k = 0; k < r.values.size(); ++k)
+        if (static_cast<int>(k) != alias && r.values[k].kind != CarvedValue::Kind::Missing &&
+            r.values[k].kind != CarvedValue::Kind::Null)
+            return true;
+    return false;
+}
+
 bool complete(const CarvedRecord &r) {
     if (!r.rowid) return false;
     for (const CarvedValue &v : r.values)
@@ -393,6 +404,7 @@ private:
         CarvedRecord record;
         record.values = carver.values(cell);
         record.rowid = cell.rowid;
+        if (!knowsAValue(record, state.table->rowidAliasColumn())) return false;
         if (cell.rowid && isLive(state, *cell.rowid, record.values)) return false;
         record.table = state.table->name;
         record.source = source;

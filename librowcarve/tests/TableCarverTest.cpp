@@ -340,14 +340,14 @@ TEST(TableCarver, BodiesThroughAFreelistTrunkAreUnknownNotWrong) {
         std::string body = "body " + std::to_string(i) + ":";
         while (body.size() < (i % 10 == 9 ? 4600u : 100u))
             body += static_cast<char>('a' + (body.size() * 7 + static_cast<size_t>(i)) % 26);
-        rows.push_back({i + 1, {Value(body), Value(static_cast<long long>(1000 + i))}});
+        rows.push_back({i + 1, {Value(static_cast<long long>(1000 + i)), Value(body)}});
     }
     {
         Database db(path);
-        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, n INTEGER)");
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, body TEXT)");
         db.begin();
         for (const Inserted &row : rows)
-            db.insert("t", "id, body, n", {Value(static_cast<long long>(row.rowid)), row.values[0], row.values[1]});
+            db.insert("t", "id, n, body", {Value(static_cast<long long>(row.rowid)), row.values[0], row.values[1]});
         db.commit();
         db.exec("DELETE FROM t WHERE id = 30");  // its first overflow page becomes the trunk
         db.exec("DELETE FROM t WHERE id = 20");  // its pages become the trunk's leaves
@@ -357,15 +357,41 @@ TEST(TableCarver, BodiesThroughAFreelistTrunkAreUnknownNotWrong) {
     bool cut = false, whole = false;
     for (const CarvedRecord &r : records) {
         ASSERT_EQ(r.values.size(), 3u);
-        if (r.values[1].kind == CarvedValue::Kind::Missing) {
-            cut = true;
+        if (r.values[2].kind == CarvedValue::Kind::Missing) {
+            cut = r.values[1].kind == CarvedValue::Kind::Integer && r.values[1].integer == 1029;
             continue;
         }
         whole = holds(r, rows[19]);
-        EXPECT_TRUE(whole) << r.values[1].bytes.substr(0, 12);
+        EXPECT_TRUE(whole) << r.values[2].bytes.substr(0, 12);
     }
     EXPECT_TRUE(cut);
     EXPECT_TRUE(whole);
+}
+
+// A row whose only value went to a page reused since tells nothing: it is
+// not reported as a record of unknown values.
+TEST(TableCarver, NoRecordThatKeptNoValue) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("trunk.db");
+    std::vector<Inserted> rows;
+    for (int i = 0; i < 40; ++i) {
+        std::string body = "body " + std::to_string(i) + ":";
+        while (body.size() < (i % 10 == 9 ? 4600u : 100u))
+            body += static_cast<char>('a' + (body.size() * 7 + static_cast<size_t>(i)) % 26);
+        rows.push_back({i + 1, {Value(body)}});
+    }
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT)");
+        db.begin();
+        for (const Inserted &row : rows) db.insert("t", "id, body", {Value(static_cast<long long>(row.rowid)), row.values[0]});
+        db.commit();
+        db.exec("DELETE FROM t WHERE id = 30");  // its first overflow page becomes the trunk
+        db.exec("DELETE FROM t WHERE id = 20");
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(holds(records[0], rows[19]));
 }
 
 // A freelist trunk page begins with the numbers of its leaf pages: small
