@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -199,32 +200,80 @@ void runOne(Generator &g, const std::string &folder, int index, Totals &totals) 
         return;
     }
     totals.deleted += deleted.size();
+    // Each deleted row is credited to one record at most: exact records
+    // first, then records right in every value they know, each set paired
+    // with as many rows as it can be (a record that fits several rows does
+    // not take the one another record alone fits).
+    std::vector<Match> best(records.size(), Match::None);
     std::vector<bool> exactFound(deleted.size(), false), anyFound(deleted.size(), false);
-    for (const CarvedRecord &r : records) {
-        Tally &tally = totals.bySource[rowcarve::carveSourceName(r.source)];
-        ++tally.reported;
-        Match best = Match::None;
-        for (size_t i = 0; i < deleted.size() && best != Match::Exact; ++i) {
-            const Match m = match(r, deleted[i], alias ? 0 : -1);
-            if (m == Match::Exact && !exactFound[i]) {
-                exactFound[i] = anyFound[i] = true;
-                best = Match::Exact;
-            } else if (m == Match::Partial && !anyFound[i]) {
-                anyFound[i] = true;
-                best = Match::Partial;
+    {
+        std::vector<std::vector<size_t>> exactRows(records.size()), partialRows(records.size());
+        for (size_t j = 0; j < records.size(); ++j) {
+            // A record whose known values fit a live row as well tells
+            // nothing of the deleted one.
+            const bool fitsLive = std::any_of(live.begin(), live.end(), [&](const Row &row) {
+                return match(records[j], row, alias ? 0 : -1) != Match::None;
+            });
+            for (size_t i = 0; i < deleted.size(); ++i) {
+                const Match m = match(records[j], deleted[i], alias ? 0 : -1);
+                if (m == Match::Exact) exactRows[j].push_back(i);
+                if (m == Match::Partial && !fitsLive) partialRows[j].push_back(i);
             }
         }
-        if (best == Match::Exact) ++tally.exact;
-        if (best == Match::Partial) ++tally.partial;
+        std::vector<long> owner(deleted.size(), -1);
+        auto pair = [&](const std::vector<std::vector<size_t>> &edges, Match kind) {
+            for (size_t j = 0; j < records.size(); ++j) {
+                if (best[j] != Match::None || edges[j].empty()) continue;
+                std::vector<bool> seen(deleted.size(), false);
+                // Augmenting path: a row is taken from its record when that
+                // record can move to another row of the same kind.
+                std::function<bool(size_t)> place = [&](size_t r) {
+                    for (size_t i : edges[r]) {
+                        if (seen[i] || (owner[i] >= 0 && best[static_cast<size_t>(owner[i])] != kind)) continue;
+                        seen[i] = true;
+                        if (owner[i] < 0 || place(static_cast<size_t>(owner[i]))) {
+                            owner[i] = static_cast<long>(r);
+                            best[r] = kind;
+                            return true;
+                        }
+                    }
+                    return false;
+                };
+                place(j);
+            }
+        };
+        pair(exactRows, Match::Exact);
+        pair(partialRows, Match::Partial);
+        for (size_t i = 0; i < deleted.size(); ++i) {
+            if (owner[i] < 0) continue;
+            anyFound[i] = true;
+            exactFound[i] = best[static_cast<size_t>(owner[i])] == Match::Exact;
+        }
+    }
+    for (size_t j = 0; j < records.size(); ++j) {
+        const CarvedRecord &r = records[j];
+        Tally &tally = totals.bySource[rowcarve::carveSourceName(r.source)];
+        ++tally.reported;
+        if (best[j] == Match::Exact) ++tally.exact;
+        if (best[j] == Match::Partial) ++tally.partial;
         bool isLive = false;
-        if (best == Match::None)
+        if (best[j] == Match::None)
             for (const Row &row : live)
                 if (match(r, row, alias ? 0 : -1) != Match::None) {
                     ++tally.live;
                     isLive = true;
+                    if (std::getenv("SHOW_LIVE")) {
+                        size_t known = 0;
+                        for (const CarvedValue &v : r.values) known += v.kind != CarvedValue::Kind::Missing;
+                        std::fprintf(stderr, "live %s %s at %lld: rowid %lld, %zu of %zu known, partial of deleted: %zu, exact live: %d\n",
+                                     path.c_str(), rowcarve::carveSourceName(r.source), (long long)r.offset,
+                                     r.rowid ? (long long)*r.rowid : -1LL, known, r.values.size(),
+                                     std::count_if(deleted.begin(), deleted.end(), [&](const Row &d) { return match(r, d, alias ? 0 : -1) != Match::None; }),
+                                     (int)(match(r, row, alias ? 0 : -1) == Match::Exact));
+                    }
                     break;
                 }
-        if (best == Match::None && !isLive && std::getenv("SHOW_PHANTOMS")) {
+        if (best[j] == Match::None && !isLive && std::getenv("SHOW_PHANTOMS")) {
             std::fprintf(stderr, "phantom in %s (%s at %lld, %zu of %zu values):", path.c_str(),
                          rowcarve::carveSourceName(r.source), static_cast<long long>(r.offset), r.values.size(),
                          columns.size());
