@@ -152,7 +152,7 @@ struct TableState {
 class DatabaseCarve {
 public:
     DatabaseCarve(const CarveInput &input, const DatabaseHeader &header, const WalFrames &wal)
-        : input_(input), wal_(wal), view_(input.file, input.fileLength, header, wal), fileView_(view_.withoutWal()) {}
+        : input_(input), wal_(wal), view_(input.file, input.fileLength, header, wal), fileView_(view_.asOfFrame(-1)) {}
 
     bool run(const std::string &wanted, std::vector<CarvedRecord> &records, std::string &error) {
         schema_ = readSchemaFrom(view_);
@@ -271,7 +271,9 @@ private:
             const PageCopy &frame = wal_.frames[i];
             const auto current = wal_.committed.find(frame.page);
             if (current != wal_.committed.end() && current->second == i) continue;
-            carveLoosePage(frame.bytes, frame.page, frame.offset, CarveSource::Wal);
+            // Its records' overflow pages as the transaction that wrote it left them.
+            const PageView then = view_.asOfFrame(static_cast<int64_t>(wal_.transactionEnd(i)));
+            carveLoosePage(frame.bytes, frame.page, frame.offset, CarveSource::Wal, &then);
         }
         // The file's own copies are older than every frame: their records'
         // overflow pages are read as the file has them too.
@@ -588,7 +590,7 @@ private:
     const CarveInput &input_;
     const WalFrames &wal_;
     PageView view_;
-    PageView fileView_;  // the file without its "-wal"
+    PageView fileView_;  // the file as it was before its "-wal"
     Schema schema_;
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table

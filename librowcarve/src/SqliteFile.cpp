@@ -103,7 +103,8 @@ WalFrames readWal(const unsigned char *wal, size_t length) {
         const unsigned char *frame = wal + at;
         const uint32_t page = readBigEndian32(frame);
         if (page == 0) continue;
-        out.frames.push_back(PageCopy{page, frame + 24, static_cast<int64_t>(at + 24)});
+        out.frames.push_back(PageCopy{page, frame + 24, static_cast<int64_t>(at + 24), readBigEndian32(frame + 4) != 0});
+        out.copies[page].push_back(out.frames.size() - 1);
         if (!chainHolds) continue;
         // Frames of this generation whose checksums hold; the first that
         // fails ends what counts as committed.
@@ -161,9 +162,27 @@ PageView::PageView(const unsigned char *file, size_t fileLength, const DatabaseH
         for (const auto &[page, index] : wal_.committed) pageCount_ = std::max(pageCount_, page);
 }
 
-PageView PageView::withoutWal() const {
-    static const WalFrames none;
-    return PageView(file_, fileLength_, header_, none);
+size_t WalFrames::transactionEnd(size_t i) const {
+    while (i + 1 < frames.size() && !frames[i].endsTransaction) ++i;
+    return i;
+}
+
+PageView PageView::asOfFrame(int64_t lastFrame) const {
+    PageView older = *this;
+    older.lastFrame_ = lastFrame;
+    return older;
+}
+
+bool PageView::showsCurrent(uint32_t number) const {
+    return !lastFrame_ || page(number) == committedPage(number);
+}
+
+const unsigned char *PageView::committedPage(uint32_t number) const {
+    if (wal_.pageSize == header_.pageSize) {
+        const auto it = wal_.committed.find(number);
+        if (it != wal_.committed.end()) return wal_.frames[it->second].bytes;
+    }
+    return filePage(number);
 }
 
 const unsigned char *PageView::filePage(uint32_t number) const {
@@ -174,9 +193,16 @@ const unsigned char *PageView::filePage(uint32_t number) const {
 }
 
 const unsigned char *PageView::page(uint32_t number) const {
+    if (!lastFrame_) return committedPage(number);
     if (wal_.pageSize == header_.pageSize) {
-        const auto it = wal_.committed.find(number);
-        if (it != wal_.committed.end()) return wal_.frames[it->second].bytes;
+        const auto it = wal_.copies.find(number);
+        if (it != wal_.copies.end()) {
+            // The newest copy written by lastFrame.
+            const std::vector<size_t> &copies = it->second;
+            const auto after = std::upper_bound(copies.begin(), copies.end(), *lastFrame_,
+                                                [](int64_t last, size_t frame) { return last < static_cast<int64_t>(frame); });
+            if (after != copies.begin()) return wal_.frames[*(after - 1)].bytes;
+        }
     }
     return filePage(number);
 }
@@ -235,7 +261,7 @@ std::string assemblePayload(const PageView &view, const unsigned char *local, in
         if (bytes == nullptr) break;
         // A page a live b-tree holds now was reused: what it holds is not
         // this record's.
-        if (inUse && inUse->count(page)) break;
+        if (inUse && inUse->count(page) && view.showsCurrent(page)) break;
         const int64_t take = std::min<int64_t>(perPage, payloadSize - static_cast<int64_t>(payload.size()));
         payload.append(reinterpret_cast<const char *>(bytes + 4), static_cast<size_t>(take));
         page = readBigEndian32(bytes);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -66,6 +67,7 @@ struct PageCopy {
     uint32_t page = 0;
     const unsigned char *bytes = nullptr;
     int64_t offset = 0;  // of the page's bytes in the file that holds them
+    bool endsTransaction = false;  // a "-wal" frame that commits its transaction
 };
 
 // The "-wal": every frame whose header is sound, and which of them make the
@@ -75,6 +77,10 @@ struct WalFrames {
     uint32_t pageSize = 0;
     std::vector<PageCopy> frames;          // every frame, in file order
     std::unordered_map<uint32_t, size_t> committed;  // page -> index into frames
+    std::unordered_map<uint32_t, std::vector<size_t>> copies;  // page -> every frame of it, in file order
+    // The last frame of the transaction frame i belongs to: the first frame
+    // from i on that commits, or the last frame.
+    size_t transactionEnd(size_t i) const;
 };
 WalFrames readWal(const unsigned char *wal, size_t length);
 
@@ -96,15 +102,23 @@ public:
     // The file's own copy of a page, even when the "-wal" holds a newer one.
     const unsigned char *filePage(uint32_t number) const;
     bool inWal(uint32_t number) const { return wal_.committed.count(number) != 0; }
-    // The database as the file alone has it, before the "-wal".
-    PageView withoutWal() const;
+    // The database as it was once frame lastFrame of the "-wal" was written
+    // (-1: before any, as the file alone has it): each page's newest copy
+    // up to that frame.
+    PageView asOfFrame(int64_t lastFrame) const;
+    // Whether the view shows a page's current copy (as every view but an
+    // older one does).
+    bool showsCurrent(uint32_t number) const;
 
 private:
+    const unsigned char *committedPage(uint32_t number) const;
+
     const unsigned char *file_;
     size_t fileLength_;
     DatabaseHeader header_;
     const WalFrames &wal_;
     uint32_t pageCount_ = 0;
+    std::optional<int64_t> lastFrame_;  // set for an older view
 };
 
 // Where a b-tree page's header starts (100 on page 1).
@@ -139,7 +153,9 @@ constexpr int64_t kMaxPayload = 1000000000;
 // Copies a payload: localBytes from the page, the rest from the overflow
 // chain that starts at firstOverflow (read through the view). Returns the
 // bytes that could be read: a chain that breaks, or (for a deleted record)
-// reaches a page that inUse names, gives fewer than wanted.
+// reaches a page that inUse names, gives fewer than wanted. inUse names
+// pages in use now: through an older view, a page rewritten since is
+// followed, as the chain had it then.
 std::string assemblePayload(const PageView &view, const unsigned char *local, int64_t localSize,
                             uint32_t firstOverflow, int64_t payloadSize, const PageSet *inUse = nullptr);
 

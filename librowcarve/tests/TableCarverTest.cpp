@@ -483,6 +483,31 @@ TEST(TableCarver, RowsOnlyInTheWal) {
     expectExactly(records, deleted, {CarveSource::Wal});
 }
 
+// A long row deleted in the "-wal", its overflow pages taken by a newer
+// row since: the frames written while it was live hold its pages as they
+// were, and it comes back whole.
+TEST(TableCarver, LongRowOfAnOlderFrameIsReadWithItsPagesOfThen) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("wal.db");
+    const std::vector<Inserted> rows = mixedRows(2, 1, 9000);
+    {
+        Database db(path);
+        db.exec(kCreate);
+        db.startWalTail();
+        insertRows(db, {rows[0]});
+        db.exec("DELETE FROM t WHERE id = 1");
+        insertRows(db, {rows[1]});  // on the pages row 1 freed
+        db.close(/*keepWal=*/true);
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    int whole = 0;
+    for (const CarvedRecord &r : records) {
+        EXPECT_FALSE(holds(r, rows[1])) << "the live row";
+        whole += holds(r, rows[0]) ? 1 : 0;
+    }
+    EXPECT_EQ(whole, 1);
+}
+
 // Older copies of live rows stay behind in the "-wal", the file and freed
 // cells: none is a deleted row, even where the bytes around it were written
 // over or the live row has gained columns since.
