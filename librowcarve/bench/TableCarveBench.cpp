@@ -323,6 +323,13 @@ void runOne(Generator &g, const std::string &folder, int index, Totals &totals) 
         if (!androiddb::storedValuesRemain(stored, alias ? 0 : -1, pageSize, bytes)) continue;
         ++totals.intact;
         totals.intactFoundExact += exactFound[i] ? 1 : 0;
+        if (!exactFound[i] && std::getenv("SHOW_MISSED")) {
+            size_t bytes = 0;
+            for (const Value &v : stored) bytes += v.kind == Value::Kind::Text || v.kind == Value::Kind::Blob ? v.bytes.size() : 8;
+            std::fprintf(stderr, "missed %s rowid %lld: %zu columns, about %zu bytes, page %d, %s%s\n", path.c_str(),
+                         static_cast<long long>(deleted[i].rowid), stored.size(), bytes, pageSize,
+                         anyFound[i] ? "found in part" : "not found", walTail ? ", wal" : "");
+        }
     }
     totals.foundAny += static_cast<size_t>(std::count(anyFound.begin(), anyFound.end(), true));
     if (std::getenv("SHOW_PHANTOMS")) return;
