@@ -329,6 +329,11 @@ void runOne(Generator &g, const std::string &folder, int index, Totals &totals) 
             std::fprintf(stderr, "missed %s rowid %lld: %zu columns, about %zu bytes, page %d, %s%s\n", path.c_str(),
                          static_cast<long long>(deleted[i].rowid), stored.size(), bytes, pageSize,
                          anyFound[i] ? "found in part" : "not found", walTail ? ", wal" : "");
+            for (const Value &v : stored)
+                std::fprintf(stderr, "  %s\n", v.kind == Value::Kind::Integer ? std::to_string(v.integer).c_str()
+                                               : v.kind == Value::Kind::Real   ? std::to_string(v.real).c_str()
+                                               : v.kind == Value::Kind::Null   ? "NULL"
+                                                                               : v.bytes.substr(0, 24).c_str());
         }
     }
     totals.foundAny += static_cast<size_t>(std::count(anyFound.begin(), anyFound.end(), true));

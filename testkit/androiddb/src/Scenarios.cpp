@@ -155,7 +155,8 @@ bool storedValuesRemain(const std::vector<Value> &values, int aliasColumn, int p
     std::vector<std::string> pieces;
     if (local > headerBytes) pieces.push_back(record.substr(headerBytes, local - headerBytes));
     for (size_t at = local; at < payload; at += usable - 4) pieces.push_back(record.substr(at, usable - 4));
-    return std::all_of(pieces.begin(), pieces.end(),
+    // Values that take no bytes (NULLs, the row id) leave nothing to find.
+    return !pieces.empty() && std::all_of(pieces.begin(), pieces.end(),
                        [&](const std::string &piece) { return bytes.find(piece) != std::string::npos; });
 }
 

@@ -133,6 +133,8 @@ TEST(Scenarios, LongRecordIsIntactOnlyWhileEveryPieceRemains) {
     ASSERT_NE(middle, std::string::npos);
     file[middle] = 'W';
     EXPECT_FALSE(storedValuesRemain(values, 0, 512, file));
+    // A row of NULLs stores no value bytes: nothing of it remains to find.
+    EXPECT_FALSE(storedValuesRemain({Value(nullptr), Value(nullptr), Value(nullptr), Value(nullptr)}, 0, 512, file));
 }
 
 // Rows written before an upgrade appended columns keep the shorter record;

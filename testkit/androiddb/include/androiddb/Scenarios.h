@@ -84,7 +84,8 @@ AnswerKey writeScenario(const std::string &path, const Scenario &scenario);
 // pieces SQLite cuts it into (the part on the cell's page, then one piece
 // per overflow page), each whole, as texts shared with other rows prove
 // nothing alone. The record's header is left out: a freeblock header may
-// have been written over its first bytes.
+// have been written over its first bytes. A record whose values take no
+// bytes (NULLs only, the row id aside) has nothing to remain.
 bool storedValuesRemain(const std::vector<Value> &values, int aliasColumn, int pageSize, const std::string &bytes);
 
 // Row makers for the tables Android's analyses read; the values depend
