@@ -152,7 +152,7 @@ struct TableState {
 class DatabaseCarve {
 public:
     DatabaseCarve(const CarveInput &input, const DatabaseHeader &header, const WalFrames &wal)
-        : input_(input), wal_(wal), view_(input.file, input.fileLength, header, wal), fileView_(view_.asOfFrame(-1)) {}
+        : input_(input), wal_(wal), view_(input.file, input.fileLength, header, wal) {}
 
     bool run(const std::string &wanted, std::vector<CarvedRecord> &records, std::string &error) {
         schema_ = readSchemaFrom(view_);
@@ -196,12 +196,7 @@ private:
         // A freed page that became a freelist trunk had its first bytes
         // written over with the list of its leaves: an overflow chain that
         // reaches one ends there.
-        const unsigned char *first = view_.page(1);
-        for (uint32_t trunk = first ? readBigEndian32(first + 32) : 0; trunk != 0 && trunks_.insert(trunk).second;) {
-            const unsigned char *page = view_.page(trunk);
-            if (page == nullptr) break;
-            trunk = readBigEndian32(page);
-        }
+        trunks_ = freelistTrunks(view_);
         inUse_.insert(trunks_.begin(), trunks_.end());
         for (size_t i = 0; i < tables_.size(); ++i) {
             TableState &state = tables_[i];
@@ -251,7 +246,8 @@ private:
             const unsigned char *page = view_.page(number);
             bool fromWal = false;
             const int64_t base = view_.offsetOf(number, fromWal);
-            carvePage(index, page, number, base, fromWal ? CarveSource::Wal : CarveSource::Freeblock, false);
+            const PageView then = viewOfCopy(number);
+            carvePage(index, page, number, base, fromWal ? CarveSource::Wal : CarveSource::Freeblock, false, &then);
         }
     }
 
@@ -259,8 +255,27 @@ private:
         for (uint32_t number : freelistPages(view_)) {
             bool fromWal = false;
             const int64_t base = view_.offsetOf(number, fromWal);
-            carveLoosePage(view_.page(number), number, base, fromWal ? CarveSource::Wal : CarveSource::Freelist);
+            const PageView then = viewOfCopy(number);
+            carveLoosePage(view_.page(number), number, base, fromWal ? CarveSource::Wal : CarveSource::Freelist, &then);
         }
+    }
+
+    // The database as it was when the current copy of a page was written
+    // (by the file, or a "-wal" frame): its records' overflow pages as
+    // they were then, before newer transactions took them.
+    PageView viewOfCopy(uint32_t number) {
+        const auto frame = wal_.committed.find(number);
+        if (wal_.pageSize != view_.header().pageSize || frame == wal_.committed.end()) return olderView(-1);
+        return olderView(static_cast<int64_t>(wal_.transactionEnd(frame->second)));
+    }
+
+    // The database once frame lastFrame was written (-1: the file before
+    // its "-wal"), with its freelist's trunks then.
+    PageView olderView(int64_t lastFrame) {
+        auto trunks = trunksThen_.find(lastFrame);
+        if (trunks == trunksThen_.end())
+            trunks = trunksThen_.emplace(lastFrame, freelistTrunks(view_.asOfFrame(lastFrame, nullptr))).first;
+        return view_.asOfFrame(lastFrame, &trunks->second);
     }
 
     // Older copies of pages: every "-wal" frame that is not the current
@@ -272,14 +287,15 @@ private:
             const auto current = wal_.committed.find(frame.page);
             if (current != wal_.committed.end() && current->second == i) continue;
             // Its records' overflow pages as the transaction that wrote it left them.
-            const PageView then = view_.asOfFrame(static_cast<int64_t>(wal_.transactionEnd(i)));
+            const PageView then = olderView(static_cast<int64_t>(wal_.transactionEnd(i)));
             carveLoosePage(frame.bytes, frame.page, frame.offset, CarveSource::Wal, &then);
         }
         // The file's own copies are older than every frame: their records'
         // overflow pages are read as the file has them too.
+        const PageView fileView = olderView(-1);
         for (const auto &[number, index] : wal_.committed) {
             if (const unsigned char *page = view_.filePage(number))
-                carveLoosePage(page, number, int64_t{number - 1} * view_.header().pageSize, CarveSource::Wal, &fileView_);
+                carveLoosePage(page, number, int64_t{number - 1} * view_.header().pageSize, CarveSource::Wal, &fileView);
         }
     }
 
@@ -309,7 +325,7 @@ private:
             // page or two that are not freed, and their loosely typed
             // columns fit any bytes.
             if (internalTable(*tables_[i].table)) continue;
-            PageCells cells = cellsOf(i, page, number, source, true);
+            PageCells cells = cellsOf(i, page, number, source, true, asOf);
             const size_t covered = cells.covered();
             if (covered > bestCovered) {
                 best = i;
@@ -318,9 +334,6 @@ private:
             }
         }
         if (best == tables_.size()) return;
-        // Cells were looked for in the current view: found in an older
-        // one, their overflow chains may end elsewhere.
-        if (asOf != nullptr) bestCells = cellsOf(best, page, number, source, true, asOf);
         reportCells(best, page, base, bestCells, asOf);
     }
 
@@ -590,7 +603,7 @@ private:
     const CarveInput &input_;
     const WalFrames &wal_;
     PageView view_;
-    PageView fileView_;  // the file as it was before its "-wal"
+    std::map<int64_t, PageSet> trunksThen_;  // by the last frame of an older view
     Schema schema_;
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table

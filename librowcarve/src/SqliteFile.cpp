@@ -167,9 +167,10 @@ size_t WalFrames::transactionEnd(size_t i) const {
     return i;
 }
 
-PageView PageView::asOfFrame(int64_t lastFrame) const {
+PageView PageView::asOfFrame(int64_t lastFrame, const PageSet *trunksThen) const {
     PageView older = *this;
     older.lastFrame_ = lastFrame;
+    older.trunksThen_ = trunksThen;
     return older;
 }
 
@@ -261,7 +262,7 @@ std::string assemblePayload(const PageView &view, const unsigned char *local, in
         if (bytes == nullptr) break;
         // A page a live b-tree holds now was reused: what it holds is not
         // this record's.
-        if (inUse && inUse->count(page) && view.showsCurrent(page)) break;
+        if ((inUse && inUse->count(page) && view.showsCurrent(page)) || view.trunkThen(page)) break;
         const int64_t take = std::min<int64_t>(perPage, payloadSize - static_cast<int64_t>(payload.size()));
         payload.append(reinterpret_cast<const char *>(bytes + 4), static_cast<size_t>(take));
         page = readBigEndian32(bytes);
@@ -562,6 +563,17 @@ std::vector<uint32_t> freelistPages(const PageView &view) {
         trunk = readBigEndian32(page);
     }
     return pages;
+}
+
+PageSet freelistTrunks(const PageView &view) {
+    PageSet trunks;
+    const unsigned char *first = view.page(1);
+    for (uint32_t trunk = first ? readBigEndian32(first + 32) : 0; trunk != 0 && trunks.insert(trunk).second;) {
+        const unsigned char *page = view.page(trunk);
+        if (page == nullptr) break;
+        trunk = readBigEndian32(page);
+    }
+    return trunks;
 }
 
 }  // namespace rowcarve

@@ -104,11 +104,15 @@ public:
     bool inWal(uint32_t number) const { return wal_.committed.count(number) != 0; }
     // The database as it was once frame lastFrame of the "-wal" was written
     // (-1: before any, as the file alone has it): each page's newest copy
-    // up to that frame.
-    PageView asOfFrame(int64_t lastFrame) const;
+    // up to that frame. trunksThen: the freelist's trunk pages then (see
+    // freelistTrunks), kept by the caller.
+    PageView asOfFrame(int64_t lastFrame, const PageSet *trunksThen) const;
     // Whether the view shows a page's current copy (as every view but an
     // older one does).
     bool showsCurrent(uint32_t number) const;
+    // Whether an older view's page was a freelist trunk then: its first
+    // bytes were written over with the list of its leaves.
+    bool trunkThen(uint32_t number) const { return trunksThen_ != nullptr && trunksThen_->count(number) != 0; }
 
 private:
     const unsigned char *committedPage(uint32_t number) const;
@@ -119,6 +123,7 @@ private:
     const WalFrames &wal_;
     uint32_t pageCount_ = 0;
     std::optional<int64_t> lastFrame_;  // set for an older view
+    const PageSet *trunksThen_ = nullptr;
 };
 
 // Where a b-tree page's header starts (100 on page 1).
@@ -204,6 +209,8 @@ void visitLeafCellBytes(const PageView &view, uint32_t leaf, const LeafCellBytes
 bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &payload);
 // The freelist's pages: trunks and their leaves, each once.
 std::vector<uint32_t> freelistPages(const PageView &view);
+// The freelist's trunk pages alone.
+PageSet freelistTrunks(const PageView &view);
 
 }  // namespace rowcarve
 

@@ -508,6 +508,35 @@ TEST(TableCarver, LongRowOfAnOlderFrameIsReadWithItsPagesOfThen) {
     EXPECT_EQ(whole, 1);
 }
 
+// Long rows deleted before the "-wal" began, their overflow pages taken by
+// a row the "-wal" added: a leaf not written since is read through the
+// pages as the file has them, and the row comes back whole; a page that
+// was the freelist's trunk then holds no record's bytes.
+TEST(TableCarver, LongRowIsReadWithThePagesItsLeafSaw) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("wal.db");
+    const std::vector<Inserted> rows = mixedRows(10, 1, 700);
+    {
+        androiddb::Settings settings;
+        settings.pageSize = 512;
+        Database db(path, settings);
+        db.exec(kCreate);
+        insertRows(db, rows);
+        db.exec("DELETE FROM t WHERE id = 8");  // its first overflow page: the freelist's trunk
+        db.exec("DELETE FROM t WHERE id = 5");  // its overflow pages: the trunk's leaves
+        db.startWalTail();
+        insertRows(db, mixedRows(1, 1000, 700));  // on the pages row 5 freed
+        db.close(/*keepWal=*/true);
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    int whole = 0;
+    for (const CarvedRecord &r : records) {
+        whole += holds(r, rows[4]) ? 1 : 0;
+        EXPECT_TRUE(holds(r, rows[4]) || holds(r, rows[7])) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
+    }
+    EXPECT_EQ(whole, 1);
+}
+
 // Older copies of live rows stay behind in the "-wal", the file and freed
 // cells: none is a deleted row, even where the bytes around it were written
 // over or the live row has gained columns since.
