@@ -3,6 +3,7 @@
 #include "SerialTypes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace rowcarve {
@@ -114,6 +115,27 @@ bool RegionCarver::blobInTextColumn(const CellCandidate &cell) const {
     return false;
 }
 
+// Whether the candidate holds a floating-point value no one stores: beyond
+// 1e100 either way, nonzero within 1e-100 of zero, or not finite. Eight
+// bytes read from the wrong place (a text's letters, an integer's zeros)
+// mostly make one. Asked of cells whose first bytes were overwritten, as
+// blobInTextColumn is.
+bool RegionCarver::implausibleReal(const CellCandidate &cell) const {
+    // Only values on the cell's own page: the rest are on overflow pages.
+    const int64_t localEnd =
+        cell.payloadAt + localPayload(cell.payloadSize, static_cast<uint32_t>(usable_)).localSize;
+    int64_t at = cell.payloadAt + cell.headerBytes;
+    for (size_t k = 0; k < cell.types.size() && at < localEnd; ++k) {
+        if (cell.types[k] == 7 && at + 8 <= localEnd) {
+            const CarvedValue value = decodeValue(7, page_ + at, 1);
+            const double magnitude = std::fabs(value.real);
+            if (!std::isfinite(value.real) || magnitude > 1e100 || (magnitude != 0 && magnitude < 1e-100)) return true;
+        }
+        at += cell.sizes[k];
+    }
+    return false;
+}
+
 // Completes a candidate whose types, header and payload start are known:
 // its payload size and end, and the checks every record must pass.
 bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
@@ -218,7 +240,8 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
         if (!finish(cell, end)) continue;
         const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
-        if (sizeBytes > x - 1 || x - sizeBytes > 9 || blobInTextColumn(cell) || !wanted(cell)) continue;
+        if (sizeBytes > x - 1 || x - sizeBytes > 9 || blobInTextColumn(cell) || implausibleReal(cell) || !wanted(cell))
+            continue;
         found.push_back(cell);
         if (want != Want::Every) return found;
     }
@@ -249,7 +272,7 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         while (true) {
             const int k = static_cast<int>(cell.types.size());
             if (anyValue && k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd) &&
-                !blobInTextColumn(cell) && wanted(cell)) {
+                !blobInTextColumn(cell) && !implausibleReal(cell) && wanted(cell)) {
                 found.push_back(cell);
                 if (want != Want::Every) return found;
             }

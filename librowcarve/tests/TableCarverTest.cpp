@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,61 @@ TEST(TableCarver, TextsInFreeSpaceAreNotRecordsOfALooselyTypedTable) {
         for (const Inserted &row : deleted) rows += holds(r, row) ? 1 : 0;
         EXPECT_EQ(rows, 1) << rowcarve::carveSourceName(r.source) << " at " << r.offset;
     }
+}
+
+// Small rows of numbers, texts and NULLs, a fifth of them deleted at
+// random: read a few bytes off, a cell's letters or zeros make
+// floating-point values no one stores (1e-152, 2e-308). No record holds
+// one, and the deleted rows are still found.
+TEST(TableCarver, NoRecordOfImplausibleRealsInFreedCells) {
+    size_t deletedRows = 0, foundRows = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        androiddb::TempFolder folder("table-carver");
+        const std::string path = folder.file("reals.db");
+        std::mt19937 random(seed);
+        auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        auto real = [&]() { return between(0, 99) < 15 ? Value(nullptr) : Value(between(-100000, 100000) / 64.0 + 0.5); };
+        std::vector<Inserted> rows, deleted;
+        const int count = between(50, 400);
+        for (int i = 0; i < count; ++i) {
+            Value number(nullptr);
+            if (between(0, 99) >= 15) {
+                std::string text;
+                for (int k = between(0, 60); k > 0; --k) text += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789 "[between(0, 46)];
+                number = between(0, 1) ? Value(static_cast<long long>(between(0, 1 << 30))) : Value(text + "x");
+            }
+            rows.push_back({i + 1, {number, real(), real()}});
+            if (between(0, 99) < 20) deleted.push_back(rows.back());
+        }
+        {
+            androiddb::Settings settings;
+            settings.pageSize = 512;
+            Database db(path, settings);
+            db.exec("CREATE TABLE t (c0 NUMERIC, c1 REAL, c2 REAL)");
+            db.begin();
+            for (const Inserted &row : rows)
+                db.insert("t", "rowid, c0, c1, c2",
+                          {Value(static_cast<long long>(row.rowid)), row.values[0], row.values[1], row.values[2]});
+            db.commit();
+            db.exec("DELETE FROM t WHERE rowid IN (" + idList(deleted) + ")");
+        }
+        const std::vector<CarvedRecord> records = carve(path);
+        for (const CarvedRecord &r : records)
+            for (size_t k = 1; k < r.values.size(); ++k)
+                if (r.values[k].kind == CarvedValue::Kind::Real) {
+                    const double magnitude = std::fabs(r.values[k].real);
+                    EXPECT_TRUE(magnitude == 0 || (magnitude > 1e-100 && magnitude < 1e100))
+                        << "seed " << seed << ": " << r.values[k].real << " in a record at " << r.offset;
+                }
+        deletedRows += deleted.size();
+        for (const Inserted &row : deleted)
+            foundRows += std::any_of(records.begin(), records.end(), [&](const CarvedRecord &r) {
+                return r.values.size() == 3 && sameValue(row.values[1], r.values[1]) && sameValue(row.values[2], r.values[2]);
+            });
+    }
+    // Rows this small and loosely typed are found about half the time
+    // (their cells' first bytes, overwritten, are most of them).
+    EXPECT_GE(foundRows * 5, deletedRows * 2);
 }
 
 // Rows of a loosely typed table deleted one after another: SQLite writes a
