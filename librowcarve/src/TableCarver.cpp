@@ -1,6 +1,7 @@
 #include "TableCarver.h"
 
 #include "SerialTypes.h"
+#include "rowcarve/utf8text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,6 +186,21 @@ std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) cons
     return found;
 }
 
+// The serial type of a value of a column that takes any type (BLOB,
+// NUMERIC or none), its type byte gone, from its size bytes at valueAt:
+// text when no number has that size and the bytes read as people's text
+// (programs store text there far more often than blobs of letters);
+// otherwise -1, not known.
+int64_t RegionCarver::textOfSize(int64_t valueAt, int64_t size, int64_t end) const {
+    static constexpr bool kNumberSize[9] = {true, true, true, true, true, false, true, false, true};
+    if (size <= 8 && kNumberSize[size]) return -1;
+    if (valueAt + size > end) return -1;
+    const unsigned char *bytes = page_ + valueAt;
+    for (int64_t i = 0; i < size; ++i)
+        if (bytes[i] < 0x20 && (bytes[i] < 0x09 || bytes[i] > 0x0D)) return -1;
+    return isValidUtf8(bytes, static_cast<size_t>(size)) ? size * 2 + 13 : -1;
+}
+
 // Completes a cell that lost its header length (and with lost == 2 its
 // first type too), given the bytes of the types still visible.
 bool RegionCarver::acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end,
@@ -203,7 +219,8 @@ bool RegionCarver::acceptLostStart(CellCandidate &cell, int lost, int64_t visibl
             int64_t others = 0;
             for (size_t m = 1; m < cell.sizes.size(); ++m) others += cell.sizes[m];
             first = pinnedEnd - (cell.payloadAt + cell.headerBytes + others);
-            const auto type = first >= 0 ? typeOfSize(first, shape_.table->columns[0]) : std::nullopt;
+            auto type = first >= 0 ? typeOfSize(first, shape_.table->columns[0]) : std::nullopt;
+            if (type == -1) type = textOfSize(cell.payloadAt + cell.headerBytes, first, end);
             if (!type || (*type >= 0 && !shape_.accepts(0, *type))) return false;
             // A text told only by its size must look like one: zero bytes
             // are what an empty region holds.

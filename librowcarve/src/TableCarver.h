@@ -98,6 +98,7 @@ private:
     bool textsLookWritten(const CellCandidate &cell, int64_t localEnd) const;
     bool blobInTextColumn(const CellCandidate &cell) const;
     bool implausibleReal(const CellCandidate &cell) const;
+    int64_t textOfSize(int64_t valueAt, int64_t size, int64_t end) const;
     bool plausibleHeader(int64_t headerBytes) const;
     bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;

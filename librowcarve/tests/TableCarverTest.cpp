@@ -342,6 +342,41 @@ TEST(TableCarver, NoRecordOfImplausibleRealsInFreedCells) {
     EXPECT_GE(foundRows * 5, deletedRows * 2);
 }
 
+// A freed cell loses the type of its first value to the freeblock header.
+// In a column of no declared type its size tells a text apart from a
+// number when no number has that size and the bytes read as text: the
+// rows come back whole.
+TEST(TableCarver, TextOfAnUntypedFirstColumnToldByItsSize) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("untyped.db");
+    std::vector<Inserted> rows, deleted;
+    for (int i = 0; i < 60; ++i) {
+        rows.push_back({i + 1, {Value("name " + std::to_string(i * 7919) + " Müller"), Value(static_cast<long long>(i * 1000003)),
+                                Value("street " + std::to_string(i))}});
+        if (i % 4 == 2) deleted.push_back(rows.back());
+    }
+    {
+        Database db(path);
+        db.exec("CREATE TABLE t (a, n INTEGER, s TEXT)");
+        db.begin();
+        for (const Inserted &row : rows)
+            db.insert("t", "rowid, a, n, s", {Value(static_cast<long long>(row.rowid)), row.values[0], row.values[1], row.values[2]});
+        db.commit();
+        db.exec("DELETE FROM t WHERE rowid IN (" + idList(deleted) + ")");
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    EXPECT_EQ(records.size(), deleted.size());
+    for (const Inserted &row : deleted) {
+        int whole = 0;
+        for (const CarvedRecord &r : records) {
+            bool same = r.values.size() == 3;
+            for (size_t k = 0; same && k < 3; ++k) same = sameValue(row.values[k], r.values[k]);
+            whole += same ? 1 : 0;
+        }
+        EXPECT_EQ(whole, 1) << "row " << row.rowid;
+    }
+}
+
 // Rows of a loosely typed table deleted one after another: SQLite writes a
 // freeblock header over each freed cell, naming the end of the block it
 // joins, and a newer row written into the block's end cuts the run of
