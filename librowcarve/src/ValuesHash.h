@@ -60,14 +60,18 @@ public:
         types_.clear();
         const unsigned char *type = payload + headerLength.length;
         const unsigned char *headerEnd = payload + headerLength.value;
-        while (type < headerEnd) {
-            const Varint t = readVarint(type, headerEnd);
-            if (t.length == 0 || serialTypeSize(t.value) < 0) return;
-            types_.push_back(t.value);
-            type += t.length;
-        }
+        // Types are read up to the filter's column first: most rows stop there.
+        auto readTypes = [&](size_t upTo) {
+            while (type < headerEnd && types_.size() < upTo) {
+                const Varint t = readVarint(type, headerEnd);
+                if (t.length == 0 || serialTypeSize(t.value) < 0) return false;
+                types_.push_back(t.value);
+                type += t.length;
+            }
+            return true;
+        };
         if (filter != nullptr) {
-            if (filter->column >= types_.size()) return;
+            if (!readTypes(filter->column + 1) || filter->column >= types_.size()) return;
             uint64_t at = static_cast<uint64_t>(headerLength.value);
             for (size_t k = 0; k < filter->column; ++k) at += static_cast<uint64_t>(serialTypeSize(types_[k]));
             const int64_t t = types_[filter->column];
@@ -77,6 +81,7 @@ public:
             addStored(t, payload + at, size, textEncoding);
             if (filter->values.count(h_) == 0) return;
         }
+        if (!readTypes(SIZE_MAX)) return;
         h_ = 0;
         uint64_t at = static_cast<uint64_t>(headerLength.value);
         for (size_t k = 0; k < types_.size(); ++k) {
