@@ -167,6 +167,7 @@ public:
         }
         readLiveTrees();
         carveLeaves();
+        carveInteriorGaps();
         carveFreelist();
         carveWal();
         carveJournal();
@@ -205,6 +206,10 @@ private:
             state.leaves = tableLeaves(view_, state.table->rootPage);
             const std::vector<uint32_t> &leaves = state.leaves;
             for (uint32_t leaf : leaves) owner_[leaf] = i;
+            std::vector<uint32_t> pages;
+            collectTreePages(view_, state.table->rootPage, pages);
+            for (uint32_t page : pages)
+                if (!owner_.count(page)) interior_[page] = i;
             // Rows written before columns were added sit at the start.
             for (size_t k = 0; k < leaves.size() && k < 2; ++k)
                 visitLeafCells(view_, leaves[k], [&](uint32_t, int64_t, const std::string &payload) {
@@ -248,6 +253,32 @@ private:
             const int64_t base = view_.offsetOf(number, fromWal);
             const PageView then = viewOfCopy(number);
             carvePage(index, page, number, base, fromWal ? CarveSource::Wal : CarveSource::Freeblock, false, &then);
+        }
+    }
+
+    // A table's root page, once full, has its cells moved to a new leaf
+    // and becomes an interior page: the old cells stay in its unallocated
+    // space, rows deleted since among them. So do a leaf's when a balance
+    // makes it an interior page.
+    void carveInteriorGaps() {
+        const int64_t usable = view_.header().usableSize;
+        for (const auto &[number, index] : interior_) {
+            const unsigned char *page = view_.page(number);
+            BTreePage header;
+            if (!readBTreePage(page, number, static_cast<uint32_t>(usable), header) || header.type != kTableInterior)
+                continue;
+            const int64_t gapStart = static_cast<int64_t>(header.cellPointers()) + 2 * int64_t{header.cellCount};
+            const int64_t gapEnd = std::min<int64_t>(header.contentStart, usable);
+            if (gapEnd - gapStart < 5) continue;
+            bool fromWal = false;
+            const int64_t base = view_.offsetOf(number, fromWal);
+            const PageView then = viewOfCopy(number);
+            const RegionCarver carver(then, *tables_[index].shape, page, &inUse_, gapEnd);
+            PageCells found;
+            found.ownCellsFrom = gapEnd;
+            for (CellCandidate &cell : carver.scan(gapStart, gapEnd))
+                found.cells.emplace_back(std::move(cell), fromWal ? CarveSource::Wal : CarveSource::Unallocated);
+            reportCells(index, page, base, found, &then);
         }
     }
 
@@ -607,6 +638,7 @@ private:
     Schema schema_;
     std::vector<TableState> tables_;
     std::map<uint32_t, size_t> owner_;  // live leaf page -> table
+    std::map<uint32_t, size_t> interior_;  // live interior page -> table
     PageSet inUse_;  // pages live b-trees, their rows' overflow chains and the freelist's trunks hold
     PageSet trunks_;  // the freelist's trunk pages
 };

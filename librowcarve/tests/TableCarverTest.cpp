@@ -630,6 +630,32 @@ TEST(TableCarver, LongRowIsReadWithThePagesItsLeafSaw) {
     EXPECT_EQ(whole, 1);
 }
 
+// When a table outgrows its root page, the root's cells move to a new leaf
+// and the root becomes an interior page, its old cells left in its free
+// space. Rows deleted since, whose cells in the leaf were written over by
+// newer rows, come back from there; copies of live rows do not.
+TEST(TableCarver, RowsFromTheOldCellsOfARootThatGrewIntoATree) {
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("root.db");
+    const std::vector<Inserted> rows = mixedRows(150, 1);
+    const std::vector<Inserted> gone(rows.begin() + 1, rows.begin() + 4);
+    std::vector<Inserted> replaced = gone;  // the same sizes, other texts
+    for (Inserted &row : replaced) row.values[0] = Value("R" + row.values[0].bytes.substr(1));
+    {
+        Database db(path);
+        db.exec(kCreate);
+        db.begin();
+        insertRows(db, rows);
+        db.commit();
+        db.exec("DELETE FROM t WHERE id IN (2, 3, 4)");
+        insertRows(db, replaced);  // into the space rows 2 to 4 freed
+    }
+    const std::vector<CarvedRecord> records = carve(path);
+    expectExactly(records, gone, {CarveSource::Unallocated, CarveSource::Freeblock});
+    for (const CarvedRecord &r : records)
+        EXPECT_EQ(r.source, CarveSource::Unallocated) << "at " << r.offset;
+}
+
 // Older copies of live rows stay behind in the "-wal", the file and freed
 // cells: none is a deleted row, even where the bytes around it were written
 // over or the live row has gained columns since.

@@ -76,6 +76,10 @@ struct CarvedValue {
     bool operator==(const CarvedValue &other) const;
 };
 
+// Where a record was found: a freeblock of a live leaf; the unallocated
+// space of a live leaf or interior page (between its cell pointers and its
+// cells); a freed page; a "-wal" frame (or the file's own copy of a page a
+// frame replaced); a rollback "-journal".
 enum class CarveSource { Freeblock, Unallocated, Freelist, Wal, Journal };
 // "freeblock", "unallocated", "freelist", "wal", "journal".
 ROWCARVE_API const char *carveSourceName(CarveSource source);
