@@ -257,9 +257,8 @@ private:
     }
 
     // A table's root page, once full, has its cells moved to a new leaf
-    // and becomes an interior page: the old cells stay in its unallocated
-    // space, rows deleted since among them. So do a leaf's when a balance
-    // makes it an interior page.
+    // and becomes an interior page: the old cells stay whole in its
+    // unallocated space, rows deleted since among them.
     void carveInteriorGaps() {
         const int64_t usable = view_.header().usableSize;
         for (const auto &[number, index] : interior_) {
@@ -276,7 +275,7 @@ private:
             const RegionCarver carver(then, *tables_[index].shape, page, &inUse_, gapEnd);
             PageCells found;
             found.ownCellsFrom = gapEnd;
-            for (CellCandidate &cell : carver.scan(gapStart, gapEnd))
+            for (CellCandidate &cell : carver.intactCells(gapStart, gapEnd))
                 found.cells.emplace_back(std::move(cell), fromWal ? CarveSource::Wal : CarveSource::Unallocated);
             reportCells(index, page, base, found, &then);
         }

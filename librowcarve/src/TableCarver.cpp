@@ -530,6 +530,19 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
     return cells;
 }
 
+std::vector<CellCandidate> RegionCarver::intactCells(int64_t begin, int64_t end) const {
+    std::vector<CellCandidate> cells;
+    for (int64_t q = begin; q + 4 < end;) {
+        if (auto cell = intactAt(q, end)) {
+            q = cell->end;
+            cells.push_back(std::move(*cell));
+        } else {
+            ++q;
+        }
+    }
+    return cells;
+}
+
 std::vector<CellCandidate> RegionCarver::pointedCells(const BTreePage &header) const {
     std::vector<CellCandidate> cells;
     for (uint32_t i = 0; i < header.cellCount; ++i) {
