@@ -124,6 +124,9 @@ WalFrames readWal(const unsigned char *wal, size_t length) {
             pending.clear();
         }
     }
+    out.transactionEnds.resize(out.frames.size());
+    for (size_t i = out.frames.size(); i-- > 0;)
+        out.transactionEnds[i] = out.frames[i].endsTransaction || i + 1 == out.frames.size() ? i : out.transactionEnds[i + 1];
     return out;
 }
 
@@ -160,11 +163,6 @@ PageView::PageView(const unsigned char *file, size_t fileLength, const DatabaseH
     : file_(file), fileLength_(fileLength), header_(header), wal_(wal), pageCount_(header.pageCount) {
     if (wal_.pageSize == header_.pageSize)
         for (const auto &[page, index] : wal_.committed) pageCount_ = std::max(pageCount_, page);
-}
-
-size_t WalFrames::transactionEnd(size_t i) const {
-    while (i + 1 < frames.size() && !frames[i].endsTransaction) ++i;
-    return i;
 }
 
 PageView PageView::asOfFrame(int64_t lastFrame, const PageSet *trunksThen) const {

@@ -80,7 +80,8 @@ struct WalFrames {
     std::unordered_map<uint32_t, std::vector<size_t>> copies;  // page -> every frame of it, in file order
     // The last frame of the transaction frame i belongs to: the first frame
     // from i on that commits, or the last frame.
-    size_t transactionEnd(size_t i) const;
+    size_t transactionEnd(size_t i) const { return transactionEnds[i]; }
+    std::vector<size_t> transactionEnds;  // by frame
 };
 WalFrames readWal(const unsigned char *wal, size_t length);
 
