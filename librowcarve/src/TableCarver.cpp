@@ -32,6 +32,14 @@ std::optional<int64_t> typeOfSize(int64_t size, const ColumnDefinition &column) 
     return std::nullopt;
 }
 
+// Whether bytes hold no control character but tab and line ends, as
+// people's texts do.
+bool noControlBytes(const unsigned char *bytes, int64_t size) {
+    for (int64_t i = 0; i < size; ++i)
+        if (bytes[i] < 0x20 && (bytes[i] < 0x09 || bytes[i] > 0x0D)) return false;
+    return true;
+}
+
 }  // namespace
 
 RecordShape::RecordShape(const TableDefinition &t, int fewest)
@@ -96,8 +104,7 @@ bool RegionCarver::textsLookWritten(const CellCandidate &cell, int64_t localEnd)
         const int64_t type = cell.types[k];
         if (type >= 13 && type % 2 == 1) {
             const int64_t stop = std::min(at + cell.sizes[k], localEnd);
-            for (int64_t i = at; i < stop; ++i)
-                if (page_[i] < 0x20 && (page_[i] < 0x09 || page_[i] > 0x0D)) return false;
+            if (!noControlBytes(page_ + at, stop - at)) return false;
         }
         at += cell.sizes[k];
     }
@@ -193,12 +200,9 @@ std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) cons
 // otherwise -1, not known.
 int64_t RegionCarver::textOfSize(int64_t valueAt, int64_t size, int64_t end) const {
     static constexpr bool kNumberSize[9] = {true, true, true, true, true, false, true, false, true};
-    if (size <= 8 && kNumberSize[size]) return -1;
-    if (valueAt + size > end) return -1;
+    if ((size <= 8 && kNumberSize[size]) || valueAt + size > end || view_.header().textEncoding != 1) return -1;
     const unsigned char *bytes = page_ + valueAt;
-    for (int64_t i = 0; i < size; ++i)
-        if (bytes[i] < 0x20 && (bytes[i] < 0x09 || bytes[i] > 0x0D)) return -1;
-    return isValidUtf8(bytes, static_cast<size_t>(size)) ? size * 2 + 13 : -1;
+    return noControlBytes(bytes, size) && isValidUtf8(bytes, static_cast<size_t>(size)) ? size * 2 + 13 : -1;
 }
 
 // Completes a cell that lost its header length (and with lost == 2 its

@@ -77,10 +77,9 @@ public:
     // page (it was rebuilt or emptied) are followed to the cells they cover.
     std::vector<CellCandidate> scan(int64_t begin, int64_t end, bool freedUpToEnd = false,
                                     bool staleFreeblocks = true) const;
-    // Only the intact cells of [begin, end), one after another where they
-    // follow each other: for space that never held freed cells, such as an
-    // interior page's, whose debris (child page numbers) reads as
-    // freeblock headers everywhere.
+    // Only the intact cells of [begin, end): for space that never held
+    // freed cells, such as an interior page's, whose debris (child page
+    // numbers) reads as freeblock headers everywhere.
     std::vector<CellCandidate> intactCells(int64_t begin, int64_t end) const;
     // The cells a leaf page's cell pointers name.
     std::vector<CellCandidate> pointedCells(const BTreePage &header) const;
