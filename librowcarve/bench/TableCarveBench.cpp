@@ -5,6 +5,12 @@
 // the rows deleted with secure_delete off, some files with rows only in the
 // "-wal". Prints recall and precision overall and per source, then the
 // carve's throughput against zlib's crc32 over the same file on one core.
+// A record is right when every field it holds equals the row's ("exact")
+// or every field it knows does, the rest marked unknown ("partial"); each
+// deleted row is credited to one record at most.
+// Diagnostics on standard error: SHOW_PHANTOMS=1 lists wrong records and
+// keeps the files in KEEP_FOLDER, SHOW_MISSED=1 lists intact deleted rows
+// not found whole, SHOW_LIVE=1 records that fit a live row.
 // With --corpus (the SQLite Forensic Corpus folder, its score_carver.py in
 // the folder above), the `rowcarve table` command is scored on its
 // categories 0C, 0D and 0E.
@@ -476,7 +482,7 @@ int main(int argc, char **argv) {
     }
     try {
         androiddb::TempFolder folder("rowcarve-table-bench");
-        // SHOW_PHANTOMS=1 lists wrong records and keeps their files in KEEP_FOLDER.
+        // With SHOW_PHANTOMS the files are kept in KEEP_FOLDER.
         const std::string keep = std::getenv("KEEP_FOLDER") ? std::getenv("KEEP_FOLDER") : folder.path();
         Generator g(seed);
         Totals totals;
