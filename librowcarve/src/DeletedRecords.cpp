@@ -186,9 +186,10 @@ private:
         std::vector<uint32_t> roots{1};
         for (const TableDefinition &t : schema_.tables) roots.push_back(t.rootPage);
         roots.insert(roots.end(), schema_.otherRootPages.begin(), schema_.otherRootPages.end());
+        std::map<uint32_t, std::vector<uint32_t>> treePages;  // by root
         for (uint32_t root : roots) {
-            std::vector<uint32_t> pages;
-            collectTreePages(view_, root, pages);
+            std::vector<uint32_t> &pages = treePages[root];
+            if (pages.empty()) collectTreePages(view_, root, pages);
             inUse_.insert(pages.begin(), pages.end());
         }
         for (const TableDefinition &t : schema_.tables)
@@ -206,9 +207,7 @@ private:
             state.leaves = tableLeaves(view_, state.table->rootPage);
             const std::vector<uint32_t> &leaves = state.leaves;
             for (uint32_t leaf : leaves) owner_[leaf] = i;
-            std::vector<uint32_t> pages;
-            collectTreePages(view_, state.table->rootPage, pages);
-            for (uint32_t page : pages)
+            for (uint32_t page : treePages[state.table->rootPage])
                 if (!owner_.count(page)) interior_[page] = i;
             // Rows written before columns were added sit at the start.
             for (size_t k = 0; k < leaves.size() && k < 2; ++k)

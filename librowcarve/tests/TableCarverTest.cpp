@@ -420,6 +420,15 @@ TEST(TableCarver, LooselyTypedRowsFreedIntoOneBlockThatANewerRowCutShort) {
     }
 }
 
+// Row i's body for the freelist trunk tests: every tenth one long enough
+// for overflow pages, the rest 100 bytes.
+std::string trunkTestBody(int i) {
+    std::string body = "body " + std::to_string(i) + ":";
+    while (body.size() < (i % 10 == 9 ? 4600u : 100u))
+        body += static_cast<char>('a' + (body.size() * 7 + static_cast<size_t>(i)) % 26);
+    return body;
+}
+
 // A deleted row's overflow pages go to the freelist. The first page freed
 // into an empty freelist becomes its trunk, its first bytes written over
 // with the list of the pages freed after it: a body read through it would
@@ -429,12 +438,7 @@ TEST(TableCarver, BodiesThroughAFreelistTrunkAreUnknownNotWrong) {
     androiddb::TempFolder folder("table-carver");
     const std::string path = folder.file("trunk.db");
     std::vector<Inserted> rows;
-    for (int i = 0; i < 40; ++i) {
-        std::string body = "body " + std::to_string(i) + ":";
-        while (body.size() < (i % 10 == 9 ? 4600u : 100u))
-            body += static_cast<char>('a' + (body.size() * 7 + static_cast<size_t>(i)) % 26);
-        rows.push_back({i + 1, {Value(static_cast<long long>(1000 + i)), Value(body)}});
-    }
+    for (int i = 0; i < 40; ++i) rows.push_back({i + 1, {Value(static_cast<long long>(1000 + i)), Value(trunkTestBody(i))}});
     {
         Database db(path);
         db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, body TEXT)");
@@ -467,12 +471,7 @@ TEST(TableCarver, NoRecordThatKeptNoValue) {
     androiddb::TempFolder folder("table-carver");
     const std::string path = folder.file("trunk.db");
     std::vector<Inserted> rows;
-    for (int i = 0; i < 40; ++i) {
-        std::string body = "body " + std::to_string(i) + ":";
-        while (body.size() < (i % 10 == 9 ? 4600u : 100u))
-            body += static_cast<char>('a' + (body.size() * 7 + static_cast<size_t>(i)) % 26);
-        rows.push_back({i + 1, {Value(body)}});
-    }
+    for (int i = 0; i < 40; ++i) rows.push_back({i + 1, {Value(trunkTestBody(i))}});
     {
         Database db(path);
         db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT)");
