@@ -520,7 +520,7 @@ private:
         }
         const std::optional<ValuesHash::Filter> filter = liveRowFilter(state, records, alias, hash);
         const ValuesHash::Filter *filterOrNull = filter ? &*filter : nullptr;
-        std::unordered_set<uint64_t> live;
+        HashSet64 live;
         auto insert = [&live](uint64_t key) { live.insert(key); };
         const int encoding = view_.header().textEncoding;
         for (uint32_t leaf : state.leaves)
@@ -536,7 +536,7 @@ private:
                                unknown, counts, filterOrNull, insert);
             });
         for (size_t i : records)
-            if (live.count(hash.of(state.found[i].values, alias)) != 0) copy[i] = true;
+            if (live.contains(hash.of(state.found[i].values, alias))) copy[i] = true;
     }
 
     // The column whose values tell the records to compare apart best (most
@@ -559,14 +559,17 @@ private:
             if (std::any_of(records.begin(), records.end(),
                             [k](const CarvedRecord *r) { return r->values[k].kind == CarvedValue::Kind::Missing; }))
                 continue;
-            std::unordered_set<uint64_t> distinct;
+            HashSet64 distinct;
+            distinct.reserve(sample);
             for (size_t i = 0; i < sample; ++i) distinct.insert(hash.ofValue(records[i]->values[k]));
             if (distinct.size() > mostDistinct) {
                 mostDistinct = distinct.size();
                 filter.column = k;
+                if (mostDistinct == sample) break;  // no column tells more apart
             }
         }
         if (mostDistinct == 0) return std::nullopt;
+        filter.values.reserve(records.size());
         for (const CarvedRecord *r : records) filter.values.insert(hash.ofValue(r->values[filter.column]));
         return filter;
     }

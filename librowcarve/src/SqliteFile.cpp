@@ -234,21 +234,6 @@ bool readBTreePage(const unsigned char *page, uint32_t pageNumber, uint32_t usab
     return out.cellPointers() + 2 * size_t{out.cellCount} <= usableSize;
 }
 
-LocalPayload localPayload(int64_t payloadSize, uint32_t usableSize) {
-    const int64_t u = usableSize;
-    const int64_t maxLocal = u - 35;
-    const int64_t minLocal = (u - 12) * 32 / 255 - 23;
-    LocalPayload p;
-    p.payloadSize = payloadSize;
-    if (payloadSize <= maxLocal) {
-        p.localSize = payloadSize;
-    } else {
-        const int64_t k = minLocal + (payloadSize - minLocal) % (u - 4);
-        p.localSize = k <= maxLocal ? k : minLocal;
-    }
-    return p;
-}
-
 std::string assemblePayload(const PageView &view, const unsigned char *local, int64_t localSize,
                             uint32_t firstOverflow, int64_t payloadSize, const PageSet *inUse) {
     std::string payload(reinterpret_cast<const char *>(local), static_cast<size_t>(localSize));
@@ -386,40 +371,19 @@ bool decodeRecord(const unsigned char *payload, size_t available, int textEncodi
 
 namespace {
 
-// Where cell i of a table leaf lies, and its payload.
-struct LeafCell {
-    int64_t rowid = 0;
-    const unsigned char *local = nullptr;
-    LocalPayload payload;
-    uint32_t overflow = 0;
-};
-
-bool readLeafCell(const PageView &view, const unsigned char *page, const BTreePage &header, uint32_t i, LeafCell &out) {
-    const uint32_t usable = view.header().usableSize;
-    const unsigned char *end = page + usable;
-    const uint32_t cell = read16(page + header.cellPointers() + 2 * i);
-    if (cell < header.cellPointers() || cell >= usable) return false;
-    const Varint size = readVarint(page + cell, end);
-    if (size.length == 0 || size.value < 0) return false;
-    const Varint rowid = readVarint(page + cell + size.length, end);
-    if (rowid.length == 0) return false;
-    out.rowid = rowid.value;
-    out.local = page + cell + size.length + rowid.length;
-    out.payload = localPayload(size.value, usable);
-    const bool overflows = out.payload.localSize < out.payload.payloadSize;
-    if (out.payload.localSize + (overflows ? 4 : 0) > end - out.local) return false;
-    out.overflow = overflows ? readBigEndian32(out.local + out.payload.localSize) : 0;
-    return true;
+bool readLeafCell(const PageView &view, const unsigned char *page, const BTreePage &header, uint32_t i,
+                  LeafCellBytes &out) {
+    return readLeafCellBytes(page, view.header().usableSize, header, i, out);
 }
 
-std::string payloadOf(const PageView &view, const LeafCell &cell) {
-    return assemblePayload(view, cell.local, cell.payload.localSize, cell.overflow, cell.payload.payloadSize);
+std::string payloadOf(const PageView &view, const LeafCellBytes &cell) {
+    return assemblePayload(view, cell.local, cell.localSize, cell.overflow, cell.payloadSize);
 }
 
 void visitCells(const PageView &view, uint32_t number, const unsigned char *page, const BTreePage &header,
                 const LeafCellVisitor &visit) {
     for (uint32_t i = 0; i < header.cellCount; ++i) {
-        LeafCell cell;
+        LeafCellBytes cell;
         if (readLeafCell(view, page, header, i, cell)) visit(number, cell.rowid, payloadOf(view, cell));
     }
 }
@@ -475,9 +439,9 @@ void collectOverflowPages(const PageView &view, uint32_t leaf, PageSet &pages) {
     if (!readBTreePage(page, leaf, view.header().usableSize, header) || header.type != kTableLeaf) return;
     const int64_t perPage = view.header().usableSize - 4;
     for (uint32_t i = 0; i < header.cellCount; ++i) {
-        LeafCell cell;
+        LeafCellBytes cell;
         if (!readLeafCell(view, page, header, i, cell) || cell.overflow == 0) continue;
-        int64_t remaining = cell.payload.payloadSize - cell.payload.localSize;
+        int64_t remaining = cell.payloadSize - cell.localSize;
         uint32_t next = cell.overflow;
         while (remaining > 0 && pages.insert(next).second) {
             const unsigned char *bytes = view.page(next);
@@ -495,17 +459,6 @@ void visitLeafCells(const PageView &view, uint32_t leaf, const LeafCellVisitor &
         visitCells(view, leaf, page, header, visit);
 }
 
-void visitLeafCellBytes(const PageView &view, uint32_t leaf, const LeafCellBytesVisitor &visit) {
-    const unsigned char *page = view.page(leaf);
-    BTreePage header;
-    if (!readBTreePage(page, leaf, view.header().usableSize, header) || header.type != kTableLeaf) return;
-    for (uint32_t i = 0; i < header.cellCount; ++i) {
-        LeafCell cell;
-        if (readLeafCell(view, page, header, i, cell))
-            visit(LeafCellBytes{cell.rowid, cell.local, cell.payload.localSize, cell.payload.payloadSize, cell.overflow});
-    }
-}
-
 bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &payload) {
     uint32_t number = root;
     const uint32_t usable = view.header().usableSize;
@@ -517,7 +470,7 @@ bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &pa
         if (!readBTreePage(page, number, usable, header)) return false;
         if (header.type == kTableLeaf) {
             for (uint32_t i = 0; i < header.cellCount; ++i) {
-                LeafCell cell;
+                LeafCellBytes cell;
                 if (readLeafCell(view, page, header, i, cell) && cell.rowid == rowid) {
                     payload = payloadOf(view, cell);
                     return true;

@@ -30,19 +30,24 @@ struct Varint {
     int length = 0;
 };
 Varint readLongVarint(const unsigned char *at, const unsigned char *end);
-// Inline for the one-byte varints most reads meet.
+// Inline for the one- and two-byte varints most reads meet.
 inline Varint readVarint(const unsigned char *at, const unsigned char *end) {
     if (at < end && *at < 0x80) return Varint{*at, 1};
+    if (end - at >= 2 && at[1] < 0x80) return Varint{int64_t{at[0] & 0x7F} << 7 | at[1], 2};
     return readLongVarint(at, end);
 }
 int varintLength(uint64_t value);
 // The big-endian 16-bit word at bytes (page header fields, cell pointers).
 inline uint16_t read16(const unsigned char *at) { return static_cast<uint16_t>((at[0] << 8) | at[1]); }
+// The big-endian 32-bit word at bytes (page numbers).
+inline uint32_t read32(const unsigned char *at) {
+    return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+}
 
 // Bytes of a value of serial type t in the record body; -1 for the
 // reserved types 10 and 11.
 inline int64_t serialTypeSize(int64_t type) {
-    constexpr int64_t kFixed[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, -1, -1};
+    static constexpr int64_t kFixed[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, -1, -1};
     if (type < 0) return -1;
     if (type < 12) return kFixed[type];
     return (type - 12) / 2;
@@ -151,7 +156,20 @@ struct LocalPayload {
     int64_t payloadSize = 0;
     int64_t localSize = 0;
 };
-LocalPayload localPayload(int64_t payloadSize, uint32_t usableSize);
+inline LocalPayload localPayload(int64_t payloadSize, uint32_t usableSize) {
+    const int64_t u = usableSize;
+    const int64_t maxLocal = u - 35;
+    const int64_t minLocal = (u - 12) * 32 / 255 - 23;
+    LocalPayload p;
+    p.payloadSize = payloadSize;
+    if (payloadSize <= maxLocal) {
+        p.localSize = payloadSize;
+    } else {
+        const int64_t k = minLocal + (payloadSize - minLocal) % (u - 4);
+        p.localSize = k <= maxLocal ? k : minLocal;
+    }
+    return p;
+}
 
 // The largest record payload SQLite writes (its default length limit).
 constexpr int64_t kMaxPayload = 1000000000;
@@ -203,8 +221,38 @@ struct LeafCellBytes {
     int64_t payloadSize = 0;
     uint32_t overflow = 0;
 };
-using LeafCellBytesVisitor = std::function<void(const LeafCellBytes &cell)>;
-void visitLeafCellBytes(const PageView &view, uint32_t leaf, const LeafCellBytesVisitor &visit);
+// Cell i of a table leaf page as it lies there; false when its pointer or
+// its bytes do not fit the page.
+inline bool readLeafCellBytes(const unsigned char *page, uint32_t usable, const BTreePage &header, uint32_t i,
+                              LeafCellBytes &out) {
+    const unsigned char *end = page + usable;
+    const uint32_t cell = read16(page + header.cellPointers() + 2 * i);
+    if (cell < header.cellPointers() || cell >= usable) return false;
+    const Varint size = readVarint(page + cell, end);
+    if (size.length == 0 || size.value < 0) return false;
+    const Varint rowid = readVarint(page + cell + size.length, end);
+    if (rowid.length == 0) return false;
+    out.rowid = rowid.value;
+    out.local = page + cell + size.length + rowid.length;
+    const LocalPayload payload = localPayload(size.value, usable);
+    out.localSize = payload.localSize;
+    out.payloadSize = payload.payloadSize;
+    const bool overflows = out.localSize < out.payloadSize;
+    if (out.localSize + (overflows ? 4 : 0) > end - out.local) return false;
+    out.overflow = overflows ? read32(out.local + out.localSize) : 0;
+    return true;
+}
+// Visits the cells of one table leaf page: visit(const LeafCellBytes &).
+template <typename Visit>
+void visitLeafCellBytes(const PageView &view, uint32_t leaf, Visit &&visit) {
+    const unsigned char *page = view.page(leaf);
+    BTreePage header;
+    const uint32_t usable = view.header().usableSize;
+    if (!readBTreePage(page, leaf, usable, header) || header.type != kTableLeaf) return;
+    LeafCellBytes cell;
+    for (uint32_t i = 0; i < header.cellCount; ++i)
+        if (readLeafCellBytes(page, usable, header, i, cell)) visit(cell);
+}
 // The payload of the live row with this rowid, found by descending the
 // table b-tree; false when the table holds no such row.
 bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &payload);

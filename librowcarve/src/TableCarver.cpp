@@ -35,7 +35,15 @@ std::optional<int64_t> typeOfSize(int64_t size, const ColumnDefinition &column) 
 // Whether bytes hold no control character but tab and line ends, as
 // people's texts do.
 bool noControlBytes(const unsigned char *bytes, int64_t size) {
-    for (int64_t i = 0; i < size; ++i)
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+    int64_t i = 0;
+    // Eight bytes at a time while none is below 0x20 (most texts).
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (((word - kOnes * 0x20) & ~word & kHighBits) != 0) break;
+    }
+    for (; i < size; ++i)
         if (bytes[i] < 0x20 && (bytes[i] < 0x09 || bytes[i] > 0x0D)) return false;
     return true;
 }
@@ -73,11 +81,6 @@ RegionCarver::RegionCarver(const PageView &view, const RecordShape &shape, const
     : view_(view), shape_(shape), page_(page), usable_(view.header().usableSize), inUse_(inUse),
       ownCellsFrom_(ownCellsFrom < 0 ? usable_ : ownCellsFrom) {}
 
-// A record header of k columns takes 1 to 9 bytes per type plus its own
-// length (one or two bytes for any real table).
-bool RegionCarver::plausibleHeader(int64_t headerBytes) const {
-    return headerBytes >= shape_.fewestColumns + 1 && headerBytes <= int64_t{shape_.columns} * 9 + 2;
-}
 
 bool RegionCarver::readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const {
     cell.types.clear();
@@ -241,8 +244,40 @@ bool RegionCarver::acceptLostStart(CellCandidate &cell, int lost, int64_t visibl
     return lost == 1 || pinnedEnd < 0 || shape_.aliasColumn == 0 || cell.end == pinnedEnd;
 }
 
+// Per place on the page: not read yet, no record read there, or the
+// payload size of the record read there.
+class RegionCarver::HeaderReadings {
+public:
+    static constexpr int64_t kUnread = -2;
+    static constexpr int64_t kNone = -1;
+    // For the places [from, to).
+    HeaderReadings(int64_t from, int64_t to)
+        : from_(from), payloadSize_(static_cast<size_t>(std::max<int64_t>(to - from, 0)), kUnread) {}
+    int64_t &at(int64_t p) { return payloadSize_[static_cast<size_t>(p - from_)]; }
+
+private:
+    int64_t from_;
+    std::vector<int64_t> payloadSize_;
+};
+
+// The record whose header starts at payloadAt, as every want but its
+// start needs it; its payload size and rowid are read elsewhere.
+bool RegionCarver::recordWithHeaderAt(int64_t payloadAt, int64_t end, int64_t pinnedEnd, Want want,
+                                      CellCandidate &cell) const {
+    cell.payloadAt = payloadAt;
+    cell.firstTypeDerived = false;
+    const Varint header = readVarint(page_ + payloadAt, page_ + end);
+    if (header.length == 0 || !plausibleHeader(header.value) || header.value > end - payloadAt) return false;
+    cell.headerBytes = header.value;
+    if (!readTypes(payloadAt + header.length, payloadAt + header.value, cell)) return false;
+    const bool allColumns = static_cast<int>(cell.types.size()) == shape_.columns;
+    if (want == Want::FirstWholeAtPinnedEnd && !allColumns) return false;
+    if (!finish(cell, end) || blobInTextColumn(cell) || implausibleReal(cell)) return false;
+    return want != Want::FirstWholeAtPinnedEnd || cell.end == pinnedEnd;
+}
+
 std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly,
-                                                       Want want) const {
+                                                       Want want, HeaderReadings *readings) const {
     std::vector<CellCandidate> found;
     const unsigned char *stop = page_ + end;
     auto wanted = [&](const CellCandidate &c) {
@@ -250,19 +285,22 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
                (c.end == pinnedEnd && static_cast<int>(c.types.size()) == shape_.columns);
     };
     // The record header survived: the payload size and rowid took at least
-    // the four overwritten bytes.
+    // the four overwritten bytes, x bytes in all.
+    auto sizeFits = [](int64_t payloadSize, int64_t x) {
+        const int sizeBytes = varintLength(static_cast<uint64_t>(payloadSize));
+        return sizeBytes <= x - 1 && x - sizeBytes <= 9;
+    };
     CellCandidate &cell = scratch_;  // reused: most positions fail, and should cost no allocation
     for (int64_t x = 4; x <= 12 && q + x < end; ++x) {
+        int64_t *known = readings ? &readings->at(q + x) : nullptr;
+        if (known && (*known == HeaderReadings::kNone || (*known >= 0 && !sizeFits(*known, x)))) continue;
         cell.start = q;
-        cell.payloadAt = q + x;
-        const Varint header = readVarint(page_ + cell.payloadAt, stop);
-        if (header.length == 0 || !plausibleHeader(header.value) || header.value > end - cell.payloadAt) continue;
-        cell.headerBytes = header.value;
-        if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) continue;
-        if (!finish(cell, end)) continue;
-        const int sizeBytes = varintLength(static_cast<uint64_t>(cell.payloadSize));
-        if (sizeBytes > x - 1 || x - sizeBytes > 9 || blobInTextColumn(cell) || implausibleReal(cell) || !wanted(cell))
+        if (!recordWithHeaderAt(q + x, end, pinnedEnd, want, cell)) {
+            if (known) *known = HeaderReadings::kNone;
             continue;
+        }
+        if (known) *known = cell.payloadSize;
+        if (!sizeFits(cell.payloadSize, x)) continue;
         found.push_back(cell);
         if (want != Want::Every) return found;
     }
@@ -292,8 +330,9 @@ std::vector<CellCandidate> RegionCarver::overwrittenAt(int64_t q, int64_t end, i
         bool anyValue = false;
         while (true) {
             const int k = static_cast<int>(cell.types.size());
-            if (anyValue && k >= shape_.fewestColumns && acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd) &&
-                !blobInTextColumn(cell) && !implausibleReal(cell) && wanted(cell)) {
+            if (anyValue && k >= shape_.fewestColumns && (want != Want::FirstWholeAtPinnedEnd || k == shape_.columns) &&
+                acceptLostStart(cell, lost, at - (q + 4), end, pinnedEnd) && !blobInTextColumn(cell) &&
+                !implausibleReal(cell) && wanted(cell)) {
                 found.push_back(cell);
                 if (want != Want::Every) return found;
             }
@@ -473,7 +512,22 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
     int64_t q = begin;
     int64_t lastEnd = begin;
     while (q + 4 < end) {
-        if (auto cell = intactAt(q, end)) {
+        // Neither a cell (its payload size is at least 2) nor a freeblock
+        // header (its size at least 4) starts here: the usual zeroed space
+        // costs one look a byte.
+        if (page_[q] < 2 && page_[q + 2] == 0 && page_[q + 3] < 4) {
+            // Zeroed space, eight bytes a look: no cell or header starts
+            // in four zero bytes.
+            ++q;
+            while (q + 12 <= end) {
+                uint64_t word;
+                std::memcpy(&word, page_ + q, sizeof word);
+                if (word != 0) break;
+                q += 5;
+            }
+            continue;
+        }
+        if (auto cell = mayStartIntactCell(q, end) ? intactAt(q, end) : std::nullopt) {
             q = lastEnd = cell->end;
             cells.push_back(std::move(*cell));
             continue;
@@ -522,9 +576,11 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
         if (lastNonZero < lastEnd) break;
         std::optional<CellCandidate> found;
         const int64_t lowest = std::max(lastEnd, runEnd - usable_);
+        // Headers read before were read for another end.
+        HeaderReadings readings(lowest, runEnd);
         for (int64_t start = std::min(runEnd - 5, lastNonZero - 4); start >= lowest && !found; --start) {
             std::vector<CellCandidate> whole =
-                overwrittenAt(start, runEnd, runEnd, !freedUpToEnd, Want::FirstWholeAtPinnedEnd);
+                overwrittenAt(start, runEnd, runEnd, !freedUpToEnd, Want::FirstWholeAtPinnedEnd, &readings);
             if (!whole.empty()) found = std::move(whole.front());
         }
         if (!found) break;
@@ -537,7 +593,7 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
 std::vector<CellCandidate> RegionCarver::intactCells(int64_t begin, int64_t end) const {
     std::vector<CellCandidate> cells;
     for (int64_t q = begin; q + 4 < end;) {
-        if (auto cell = intactAt(q, end)) {
+        if (auto cell = mayStartIntactCell(q, end) ? intactAt(q, end) : std::nullopt) {
             q = cell->end;
             cells.push_back(std::move(*cell));
         } else {

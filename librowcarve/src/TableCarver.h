@@ -6,6 +6,8 @@
 #include "SqliteFile.h"
 #include "rowcarve/tablecarve.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +39,63 @@ struct RecordShape {
 // by their header alone.
 constexpr int kTypedEnough = 3;
 
+// A number per column of a candidate cell. Most tables have few columns:
+// their numbers stay in the candidate, so the many candidates a search
+// makes and copies allocate nothing.
+class ColumnNumbers {
+public:
+    ColumnNumbers() = default;
+    ColumnNumbers(const ColumnNumbers &other) { *this = other; }
+    ColumnNumbers(ColumnNumbers &&other) noexcept { *this = std::move(other); }
+    ColumnNumbers &operator=(const ColumnNumbers &other) {
+        if (this == &other) return *this;
+        size_ = 0;
+        reserve(other.size_);
+        std::copy(other.data(), other.data() + other.size_, data());
+        size_ = other.size_;
+        return *this;
+    }
+    ColumnNumbers &operator=(ColumnNumbers &&other) noexcept {
+        if (this == &other) return *this;
+        if (other.heap_) {
+            heap_ = std::move(other.heap_);
+            heapCapacity_ = other.heapCapacity_;
+        } else {
+            heap_.reset();
+            std::copy(other.inline_, other.inline_ + other.size_, inline_);
+        }
+        size_ = other.size_;
+        other.size_ = 0;
+        return *this;
+    }
+    void push_back(int64_t value) {
+        if (size_ == capacity()) reserve(size_ * 2);
+        data()[size_++] = value;
+    }
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    int64_t &operator[](size_t i) { return data()[i]; }
+    int64_t operator[](size_t i) const { return data()[i]; }
+
+private:
+    static constexpr size_t kInline = 32;
+    int64_t *data() { return heap_ ? heap_.get() : inline_; }
+    const int64_t *data() const { return heap_ ? heap_.get() : inline_; }
+    size_t capacity() const { return heap_ ? heapCapacity_ : kInline; }
+    void reserve(size_t wanted) {
+        if (wanted <= capacity()) return;
+        std::unique_ptr<int64_t[]> bigger(new int64_t[wanted]);
+        std::copy(data(), data() + size_, bigger.get());
+        heap_ = std::move(bigger);
+        heapCapacity_ = wanted;
+    }
+
+    int64_t inline_[kInline];
+    std::unique_ptr<int64_t[]> heap_;
+    size_t heapCapacity_ = 0;
+    size_t size_ = 0;
+};
+
 // One cell found in a page region.
 struct CellCandidate {
     int64_t start = 0;   // first byte of the cell on the page
@@ -45,8 +104,8 @@ struct CellCandidate {
     int64_t headerBytes = 0;
     int64_t payloadSize = 0;
     std::optional<int64_t> rowid;
-    std::vector<int64_t> types;  // -1: the type was overwritten and cannot be told
-    std::vector<int64_t> sizes;  // content bytes of each column
+    ColumnNumbers types;  // -1: the type was overwritten and cannot be told
+    ColumnNumbers sizes;  // content bytes of each column
     int intactBytes = 0;  // 0: the cell's first four bytes were overwritten
     bool firstTypeDerived = false;  // the first type was told from the cell's size
 };
@@ -63,6 +122,23 @@ public:
 
     // A cell whose every byte is intact, starting at q and ending by end.
     std::optional<CellCandidate> intactAt(int64_t q, int64_t end) const;
+    // False where intactAt finds no cell for sure, from the cell's first
+    // bytes alone: a search that tries every byte of a region asks this
+    // first, as most bytes start no cell.
+    bool mayStartIntactCell(int64_t q, int64_t end) const {
+        const unsigned char *stop = page_ + end;
+        const Varint size = readVarint(page_ + q, stop);
+        if (size.length == 0 || size.value < 2) return false;
+        const Varint rowid = readVarint(page_ + q + size.length, stop);
+        if (rowid.length == 0) return false;
+        const int64_t payloadAt = q + size.length + rowid.length;
+        const Varint header = readVarint(page_ + payloadAt, stop);
+        if (header.length == 0 || !plausibleHeader(header.value) || header.value > size.value ||
+            header.value > end - payloadAt)
+            return false;
+        const Varint first = readVarint(page_ + payloadAt + header.length, page_ + payloadAt + header.value);
+        return first.length != 0 && shape_.acceptsType(0, first.value);
+    }
     // The cells of a freed region [begin, end) whose first cell starts at
     // begin with its first four bytes overwritten by the freeblock header
     // (every following cell may have been a freeblock once too).
@@ -96,14 +172,24 @@ private:
     // want: which cells the caller uses, so others cost no copy and the
     // search stops as soon as it cannot find more.
     enum class Want { Every, First, FirstWholeAtPinnedEnd };
+    // What a record header read at each place gave, for one end and one
+    // want: a search that tries start after start reads the header at each
+    // place for up to nine of them (one per length of the overwritten
+    // payload size and rowid).
+    class HeaderReadings;
     std::vector<CellCandidate> overwrittenAt(int64_t q, int64_t end, int64_t pinnedEnd, bool withHeaderOnly = false,
-                                             Want want = Want::Every) const;
+                                             Want want = Want::Every, HeaderReadings *readings = nullptr) const;
+    bool recordWithHeaderAt(int64_t payloadAt, int64_t end, int64_t pinnedEnd, Want want, CellCandidate &cell) const;
     bool finish(CellCandidate &cell, int64_t end) const;
     bool textsLookWritten(const CellCandidate &cell, int64_t localEnd) const;
     bool blobInTextColumn(const CellCandidate &cell) const;
     bool implausibleReal(const CellCandidate &cell) const;
     int64_t textOfSize(int64_t valueAt, int64_t size, int64_t end) const;
-    bool plausibleHeader(int64_t headerBytes) const;
+    // A record header of k columns takes 1 to 9 bytes per type plus its
+    // own length (one or two bytes for any real table).
+    bool plausibleHeader(int64_t headerBytes) const {
+        return headerBytes >= shape_.fewestColumns + 1 && headerBytes <= int64_t{shape_.columns} * 9 + 2;
+    }
     bool acceptLostStart(CellCandidate &cell, int lost, int64_t visibleTypeBytes, int64_t end, int64_t pinnedEnd) const;
     bool readTypes(int64_t at, int64_t headerEnd, CellCandidate &cell) const;
     int64_t staleFreeblockEnd(int64_t q) const;

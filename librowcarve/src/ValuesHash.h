@@ -16,6 +16,57 @@
 
 namespace rowcarve {
 
+// A set of hashes, already well mixed: open addressing in one array, so
+// the hundreds of thousands of lookups a carve makes cost no division and
+// an insert no allocation.
+class HashSet64 {
+public:
+    void reserve(size_t n) {
+        if ((n + 1) * 2 > slots_.size()) rehash(n);
+    }
+    void insert(uint64_t h) {
+        if (h == 0) {
+            size_ += hasZero_ ? 0 : 1;
+            hasZero_ = true;
+            return;
+        }
+        if ((size_ + 1) * 2 > slots_.size()) rehash(size_ + 1);
+        size_t i = h & (slots_.size() - 1);
+        while (slots_[i] != 0 && slots_[i] != h) i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i] == 0) {
+            slots_[i] = h;
+            ++size_;
+        }
+    }
+    bool contains(uint64_t h) const {
+        if (h == 0) return hasZero_;
+        if (slots_.empty()) return false;
+        for (size_t i = h & (slots_.size() - 1); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i] == h) return true;
+        return false;
+    }
+    size_t size() const { return size_; }
+
+private:
+    // Room for n at most half full; 0 marks an empty slot (the hash 0 is
+    // kept apart).
+    void rehash(size_t n) {
+        size_t capacity = 16;
+        while (capacity < n * 2 + 2) capacity *= 2;
+        std::vector<uint64_t> old(capacity, 0);
+        old.swap(slots_);
+        for (uint64_t h : old)
+            if (h != 0) {
+                size_t i = h & (slots_.size() - 1);
+                while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+                slots_[i] = h;
+            }
+    }
+    std::vector<uint64_t> slots_;
+    size_t size_ = 0;
+    bool hasZero_ = false;
+};
+
 // A hash of a record's values in column order, the rowid alias column
 // taken as unknown.
 class ValuesHash {
@@ -41,7 +92,7 @@ public:
     // rowid alias, present in every record compared) is one of these.
     struct Filter {
         size_t column = 0;
-        std::unordered_set<uint64_t> values;  // ofValue of each record's value there
+        HashSet64 values;  // ofValue of each record's value there
     };
 
     // The hashes of the first n values decodeRecord would read from the
@@ -57,10 +108,30 @@ public:
         if (headerLength.length == 0 || headerLength.value < headerLength.length ||
             static_cast<uint64_t>(headerLength.value) > available)
             return;
+        const unsigned char *headerEnd = payload + headerLength.value;
+        // Most rows fail the filter: its column's value is found without
+        // keeping the types before it.
+        if (filter != nullptr) {
+            const unsigned char *type = payload + headerLength.length;
+            uint64_t at = static_cast<uint64_t>(headerLength.value);
+            for (size_t k = 0;; ++k) {
+                if (type >= headerEnd) return;
+                const Varint t = readVarint(type, headerEnd);
+                const int64_t size = t.length == 0 ? -1 : serialTypeSize(t.value);
+                if (size < 0) return;
+                if (k == filter->column) {
+                    if (at + static_cast<uint64_t>(size) > available) return;
+                    h_ = 0;
+                    addStored(t.value, payload + at, static_cast<uint64_t>(size), textEncoding);
+                    if (!filter->values.contains(h_)) return;
+                    break;
+                }
+                at += static_cast<uint64_t>(size);
+                type += t.length;
+            }
+        }
         types_.clear();
         const unsigned char *type = payload + headerLength.length;
-        const unsigned char *headerEnd = payload + headerLength.value;
-        // Types are read up to the filter's column first: most rows stop there.
         auto readTypes = [&](size_t upTo) {
             while (type < headerEnd && types_.size() < upTo) {
                 const Varint t = readVarint(type, headerEnd);
@@ -70,17 +141,6 @@ public:
             }
             return true;
         };
-        if (filter != nullptr) {
-            if (!readTypes(filter->column + 1) || filter->column >= types_.size()) return;
-            uint64_t at = static_cast<uint64_t>(headerLength.value);
-            for (size_t k = 0; k < filter->column; ++k) at += static_cast<uint64_t>(serialTypeSize(types_[k]));
-            const int64_t t = types_[filter->column];
-            const auto size = static_cast<uint64_t>(serialTypeSize(t));
-            if (at + size > available) return;
-            h_ = 0;
-            addStored(t, payload + at, size, textEncoding);
-            if (filter->values.count(h_) == 0) return;
-        }
         if (!readTypes(SIZE_MAX)) return;
         h_ = 0;
         uint64_t at = static_cast<uint64_t>(headerLength.value);
