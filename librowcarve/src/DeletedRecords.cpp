@@ -192,9 +192,21 @@ private:
             if (pages.empty()) collectTreePages(view_, root, pages);
             inUse_.insert(pages.begin(), pages.end());
         }
+        // A table's leaves are the pages of its tree that are table leaves,
+        // in the order of the walk.
+        const uint32_t usable = view_.header().usableSize;
+        auto leavesOf = [&](uint32_t root) {
+            std::vector<uint32_t> leaves;
+            for (uint32_t page : treePages[root]) {
+                BTreePage header;
+                if (readBTreePage(view_.page(page), page, usable, header) && header.type == kTableLeaf)
+                    leaves.push_back(page);
+            }
+            return leaves;
+        };
         for (const TableDefinition &t : schema_.tables)
             if (!t.withoutRowid)
-                for (uint32_t leaf : tableLeaves(view_, t.rootPage)) collectOverflowPages(view_, leaf, inUse_);
+                for (uint32_t leaf : leavesOf(t.rootPage)) collectOverflowPages(view_, leaf, inUse_);
         // A freed page that became a freelist trunk had its first bytes
         // written over with the list of its leaves: an overflow chain that
         // reaches one ends there.
@@ -204,7 +216,7 @@ private:
             TableState &state = tables_[i];
             const int columns = static_cast<int>(state.table->columns.size());
             int fewest = columns;
-            state.leaves = tableLeaves(view_, state.table->rootPage);
+            state.leaves = leavesOf(state.table->rootPage);
             const std::vector<uint32_t> &leaves = state.leaves;
             for (uint32_t leaf : leaves) owner_[leaf] = i;
             for (uint32_t page : treePages[state.table->rootPage])

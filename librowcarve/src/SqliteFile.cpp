@@ -305,18 +305,23 @@ std::string textAsUtf8(const unsigned char *bytes, size_t size, int textEncoding
 
 CarvedValue decodeValue(int64_t type, const unsigned char *body, int textEncoding) {
     CarvedValue v;
+    decodeValueInto(type, body, textEncoding, v);
+    return v;
+}
+
+void decodeValueInto(int64_t type, const unsigned char *body, int textEncoding, CarvedValue &v) {
     switch (type) {
-    case 0: v.kind = CarvedValue::Kind::Null; return v;
+    case 0: v.kind = CarvedValue::Kind::Null; return;
     case 8: case 9:
         v.kind = CarvedValue::Kind::Integer;
         v.integer = type - 8;
-        return v;
+        return;
     case 7: {
         uint64_t bits = 0;
         for (int i = 0; i < 8; ++i) bits = (bits << 8) | body[i];
         v.kind = CarvedValue::Kind::Real;
         std::memcpy(&v.real, &bits, sizeof v.real);
-        return v;
+        return;
     }
     default: break;
     }
@@ -326,7 +331,7 @@ CarvedValue decodeValue(int64_t type, const unsigned char *body, int textEncodin
         for (int64_t i = 0; i < size; ++i) value = (value << 8) | body[i];
         v.kind = CarvedValue::Kind::Integer;
         v.integer = static_cast<int64_t>(value);
-        return v;
+        return;
     }
     const auto size = static_cast<size_t>(serialTypeSize(type));
     if (type % 2 == 0) {
@@ -334,9 +339,12 @@ CarvedValue decodeValue(int64_t type, const unsigned char *body, int textEncodin
         v.bytes.assign(reinterpret_cast<const char *>(body), size);
     } else {
         v.kind = CarvedValue::Kind::Text;
-        v.bytes = textAsUtf8(body, size, textEncoding);
+        // Valid UTF-8 (nearly every text) is copied as it is.
+        if (textEncoding != 2 && textEncoding != 3 && isValidUtf8(body, size))
+            v.bytes.assign(reinterpret_cast<const char *>(body), size);
+        else
+            v.bytes = textAsUtf8(body, size, textEncoding);
     }
-    return v;
 }
 
 bool decodeRecord(const unsigned char *payload, size_t available, int textEncoding, DecodedRecord &out) {
@@ -425,22 +433,18 @@ void collectTreePages(const PageView &view, uint32_t root, std::vector<uint32_t>
     walkTree(view, root, [&](uint32_t number, const unsigned char *, const BTreePage &) { pages.push_back(number); });
 }
 
-std::vector<uint32_t> tableLeaves(const PageView &view, uint32_t root) {
-    std::vector<uint32_t> leaves;
-    walkTree(view, root, [&](uint32_t number, const unsigned char *, const BTreePage &header) {
-        if (header.type == kTableLeaf) leaves.push_back(number);
-    });
-    return leaves;
-}
-
 void collectOverflowPages(const PageView &view, uint32_t leaf, PageSet &pages) {
     const unsigned char *page = view.page(leaf);
     BTreePage header;
     if (!readBTreePage(page, leaf, view.header().usableSize, header) || header.type != kTableLeaf) return;
-    const int64_t perPage = view.header().usableSize - 4;
+    const uint32_t usable = view.header().usableSize;
+    const int64_t perPage = usable - 4;
+    const int64_t maxLocal = int64_t{usable} - 35;  // a payload up to this size has no overflow page
     for (uint32_t i = 0; i < header.cellCount; ++i) {
+        const uint32_t at = read16(page + header.cellPointers() + 2 * i);
+        if (at < usable && readVarint(page + at, page + usable).value <= maxLocal) continue;
         LeafCellBytes cell;
-        if (!readLeafCell(view, page, header, i, cell) || cell.overflow == 0) continue;
+        if (!readLeafCellBytes(page, usable, header, i, cell) || cell.overflow == 0) continue;
         int64_t remaining = cell.payloadSize - cell.localSize;
         uint32_t next = cell.overflow;
         while (remaining > 0 && pages.insert(next).second) {

@@ -194,6 +194,8 @@ struct DecodedRecord {
 bool decodeRecord(const unsigned char *payload, size_t available, int textEncoding, DecodedRecord &out);
 // The value of serial type t from size bytes at body.
 CarvedValue decodeValue(int64_t type, const unsigned char *body, int textEncoding);
+// The same into v (its kind and the field the kind uses are set).
+void decodeValueInto(int64_t type, const unsigned char *body, int textEncoding, CarvedValue &v);
 // Text as UTF-8, invalid bytes replaced by U+FFFD; UTF-16 converted.
 std::string textAsUtf8(const unsigned char *bytes, size_t size, int textEncoding);
 
@@ -206,8 +208,6 @@ void walkTableTree(const PageView &view, uint32_t root, const LeafCellVisitor &v
 // Every page of a b-tree of any kind (interior and leaves); for marking
 // pages as in use.
 void collectTreePages(const PageView &view, uint32_t root, std::vector<uint32_t> &pages);
-// The leaf pages of a table b-tree, in rowid order, without reading cells.
-std::vector<uint32_t> tableLeaves(const PageView &view, uint32_t root);
 // Adds the overflow pages of the cells of one table leaf page to pages.
 void collectOverflowPages(const PageView &view, uint32_t leaf, PageSet &pages);
 // Visits the cells of one table leaf page.

@@ -624,12 +624,11 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
     const auto *bytes =
         overflow == 0 ? page_ + cell.payloadAt : reinterpret_cast<const unsigned char *>(payload.data());
     const int64_t available = overflow == 0 ? local.localSize : static_cast<int64_t>(payload.size());
-    std::vector<CarvedValue> out;
-    out.reserve(cell.types.size());
+    std::vector<CarvedValue> out(cell.types.size());  // Missing unless known
     int64_t at = cell.headerBytes;
     for (size_t k = 0; k < cell.types.size(); ++k) {
         const int64_t size = cell.sizes[k];
-        CarvedValue value;  // Missing unless known
+        CarvedValue &value = out[k];
         if (static_cast<int>(k) == shape_.aliasColumn) {
             if (cell.rowid) {
                 value.kind = CarvedValue::Kind::Integer;
@@ -637,9 +636,8 @@ std::vector<CarvedValue> RegionCarver::values(const CellCandidate &cell) const {
             }
         } else if (cell.types[k] >= 0 && at + size <= available &&
                    !(size > 0 && at < local.localSize && cell.payloadAt + std::min(at + size, local.localSize) > ownCellsFrom_)) {
-            value = decodeValue(cell.types[k], bytes + at, view_.header().textEncoding);
+            decodeValueInto(cell.types[k], bytes + at, view_.header().textEncoding, value);
         }
-        out.push_back(std::move(value));
         at += size;
     }
     return out;
