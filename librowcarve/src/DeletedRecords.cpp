@@ -146,6 +146,9 @@ struct TableState {
     const TableDefinition *table;
     std::optional<RecordShape> shape;
     std::vector<CarvedRecord> found;
+    // ValuesHash::of each found record's values, the alias column unknown;
+    // made when the records are compared with the live rows.
+    std::vector<uint64_t> valuesHash;
     std::vector<uint32_t> leaves;  // of the live b-tree
 };
 
@@ -428,9 +431,18 @@ private:
             const bool live = source == CarveSource::Freeblock;
             if (allCells) add(carver.pointedCells(header), source);
             // Freeblocks: each the start of a freed cell.
-            std::unordered_set<uint32_t> seen;
+            // SQLite keeps them in ascending order; a damaged chain that
+            // is not may loop, and ends where it meets itself.
+            std::vector<uint32_t> ascending;
+            std::unordered_set<uint32_t> seen;  // once the order breaks
             uint32_t block = header.firstFreeblock;
-            while (block != 0 && block + 4 <= usable && seen.insert(block).second) {
+            while (block != 0 && block + 4 <= usable) {
+                if (!seen.empty() || (!ascending.empty() && block <= ascending.back())) {
+                    if (seen.empty()) seen.insert(ascending.begin(), ascending.end());
+                    if (!seen.insert(block).second) break;
+                } else {
+                    ascending.push_back(block);
+                }
                 const int64_t size = read16(page + block + 2);
                 const int64_t end = std::min<int64_t>(block + std::max<int64_t>(size, 4), usable);
                 add(carver.freedRun(block, end), live ? CarveSource::Freeblock : source);
@@ -487,6 +499,9 @@ private:
             }
             return anyKnown ? unknown : std::vector<char>();
         };
+        ValuesHash hash;
+        state.valuesHash.resize(state.found.size());
+        for (size_t i = 0; i < state.found.size(); ++i) state.valuesHash[i] = hash.of(state.found[i].values, alias);
         std::vector<bool> copy(state.found.size(), false);
         std::vector<size_t> wholeRecords;
         std::map<std::vector<char>, std::vector<size_t>> partial;  // by the values they lack
@@ -507,9 +522,14 @@ private:
         if (groups.size() > kMostPartialGroups) groups.resize(kMostPartialGroups);
         for (const auto *group : groups) markLiveCopies(state, group->second, &group->first, copy);
         std::vector<CarvedRecord> kept;
+        std::vector<uint64_t> keptHashes;
         for (size_t i = 0; i < state.found.size(); ++i)
-            if (!copy[i]) kept.push_back(std::move(state.found[i]));
+            if (!copy[i]) {
+                kept.push_back(std::move(state.found[i]));
+                keptHashes.push_back(state.valuesHash[i]);
+            }
         state.found = std::move(kept);
+        state.valuesHash = std::move(keptHashes);
     }
 
     // Each reading of the live rows costs a pass over the table.
@@ -548,7 +568,7 @@ private:
                                unknown, counts, filterOrNull, insert);
             });
         for (size_t i : records)
-            if (live.contains(hash.of(state.found[i].values, alias))) copy[i] = true;
+            if (live.contains(state.valuesHash[i])) copy[i] = true;
     }
 
     // The column whose values tell the records to compare apart best (most
@@ -615,7 +635,7 @@ private:
         for (size_t i : order) {
             const CarvedRecord &r = state.found[i];
             const bool simple = missesOnlyRowid(r, alias);
-            const uint64_t other = simple ? hash.of(r.values, alias) : 0;
+            const uint64_t other = simple ? state.valuesHash[i] : 0;
             uint64_t whole = 0;
             if (complete(r)) {
                 whole = hash.of(r.values, -1) ^ (static_cast<uint64_t>(*r.rowid) * 0x9E3779B97F4A7C15ull);
@@ -642,6 +662,7 @@ private:
         for (size_t i = 0; i < state.found.size(); ++i)
             if (keep[i]) records.push_back(std::move(state.found[i]));
         state.found.clear();
+        state.valuesHash.clear();
     }
 
     const CarveInput &input_;
