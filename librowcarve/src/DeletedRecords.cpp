@@ -630,8 +630,8 @@ private:
         for (const CarvedRecord &r : state.found) anyOther |= !missesOnlyRowid(r, alias);
         RowIndex kept;  // only needed for records that miss more
         ValuesHash hash;
-        std::unordered_map<uint64_t, std::vector<size_t>> exact;          // complete records kept
-        std::unordered_map<uint64_t, std::vector<size_t>> byOtherValues;  // records kept that miss at most the rowid
+        HashIndex exact(state.found.size());          // complete records kept
+        HashIndex byOtherValues(state.found.size());  // records kept that miss at most the rowid
         for (size_t i : order) {
             const CarvedRecord &r = state.found[i];
             const bool simple = missesOnlyRowid(r, alias);
@@ -639,14 +639,12 @@ private:
             uint64_t whole = 0;
             if (complete(r)) {
                 whole = hash.of(r.values, -1) ^ (static_cast<uint64_t>(*r.rowid) * 0x9E3779B97F4A7C15ull);
-                const auto it = exact.find(whole);
-                if (it != exact.end() && std::any_of(it->second.begin(), it->second.end(), [&](size_t j) {
+                if (exact.any(whole, [&](size_t j) {
                         return state.found[j].rowid == r.rowid && state.found[j].values == r.values;
                     }))
                     continue;
             } else if (simple) {
-                const auto it = byOtherValues.find(other);
-                if (it != byOtherValues.end() && std::any_of(it->second.begin(), it->second.end(), [&](size_t j) {
+                if (byOtherValues.any(other, [&](size_t j) {
                         const CarvedRecord &k = state.found[j];
                         return sameOtherValues(k, r) && (!r.rowid || !k.rowid || k.rowid == r.rowid);
                     }))
@@ -654,8 +652,8 @@ private:
             } else if (kept.covers(r.rowid, r.values)) {
                 continue;
             }
-            if (complete(r)) exact[whole].push_back(i);
-            if (simple) byOtherValues[other].push_back(i);
+            if (complete(r)) exact.insert(whole, i);
+            if (simple) byOtherValues.insert(other, i);
             if (anyOther) kept.add(r.rowid, r.values);
             keep[i] = true;
         }

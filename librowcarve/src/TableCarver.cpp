@@ -409,14 +409,14 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end, in
     while (q + 4 < end) {
         std::vector<CellCandidate> candidates = overwrittenAt(q, end, end);
         if (auto intact = intactAt(q, end)) candidates.push_back(std::move(*intact));
-        const CellCandidate *best = nullptr;
+        CellCandidate *best = nullptr;
         Ranked bestRank{0, false, 0};
         // A cell with every column that ends with the region cannot be
         // beaten: the look beyond each candidate's end is needed only
         // without one.
-        for (const CellCandidate &c : candidates)
+        for (CellCandidate &c : candidates)
             if (c.end == end && static_cast<int>(c.types.size()) == shape_.columns) best = &c;
-        for (const CellCandidate &c : candidates) {
+        for (CellCandidate &c : candidates) {
             if (best != nullptr && bestRank.fit == 0) break;  // the unbeatable one above
             int fit = 1;
             if (c.end == end) {
@@ -449,8 +449,8 @@ std::vector<CellCandidate> RegionCarver::freedRun(int64_t begin, int64_t end, in
             resumed = true;
             continue;
         }
-        cells.push_back(*best);
         q = best->end;
+        cells.push_back(std::move(*best));
     }
     // A run that stops short of the block's end is a chain read through
     // other bytes (an old text, say) as easily as a run of freed cells,

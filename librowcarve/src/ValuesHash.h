@@ -67,6 +67,47 @@ private:
     bool hasZero_ = false;
 };
 
+// Up to n indexes grouped by a hash, so the records sharing one are found
+// without a map node or a vector each.
+class HashIndex {
+public:
+    explicit HashIndex(size_t n) : next_(n, kNone) {
+        size_t capacity = 16;
+        while (capacity < n * 2 + 2) capacity *= 2;
+        slots_.resize(capacity);
+    }
+    void insert(uint64_t h, size_t index) {
+        Slot &slot = slots_[slotOf(h)];
+        slot.used = true;
+        slot.hash = h;
+        next_[index] = slot.head;
+        slot.head = static_cast<uint32_t>(index);
+    }
+    // Whether has(i) holds for an index inserted with hash h.
+    template <typename Has>
+    bool any(uint64_t h, Has has) const {
+        for (uint32_t i = slots_[slotOf(h)].head; i != kNone; i = next_[i])
+            if (has(i)) return true;
+        return false;
+    }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t head = kNone;
+        bool used = false;
+    };
+    // The slot of h, or the empty one where it would go.
+    size_t slotOf(uint64_t h) const {
+        size_t i = h & (slots_.size() - 1);
+        while (slots_[i].used && slots_[i].hash != h) i = (i + 1) & (slots_.size() - 1);
+        return i;
+    }
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> next_;
+};
+
 // A hash of a record's values in column order, the rowid alias column
 // taken as unknown.
 class ValuesHash {
