@@ -151,6 +151,41 @@ TEST(TableCarver, NeighboursDeletedTogetherAndSmallRowids) {
     expectExactly(carve(path), deleted, {CarveSource::Freeblock, CarveSource::Unallocated});
 }
 
+TEST(TableCarver, RowsOfAWideTableComeBackWhole) {
+    // More columns than most tables: some makers' SMS tables have 48, their
+    // call logs 73.
+    androiddb::TempFolder folder("table-carver");
+    const std::string path = folder.file("wide.db");
+    constexpr int kWidth = 50;
+    std::string create = "CREATE TABLE t (id INTEGER PRIMARY KEY";
+    std::string columns = "id";
+    for (int k = 1; k < kWidth; ++k) {
+        create += ", c" + std::to_string(k) + (k % 3 == 0 ? " TEXT" : " INTEGER");
+        columns += ", c" + std::to_string(k);
+    }
+    create += ")";
+    std::vector<Inserted> rows;
+    for (int n = 1; n <= 60; ++n) {
+        Inserted row{n, {}};
+        for (int k = 1; k < kWidth; ++k)
+            row.values.push_back(k % 3 == 0 ? Value("v" + std::to_string(n * 100 + k))
+                                            : Value(static_cast<long long>(n) * 100000 + k));
+        rows.push_back(row);
+    }
+    const std::vector<Inserted> deleted = everyThird(rows);
+    {
+        Database db(path);
+        db.exec(create);
+        for (const Inserted &row : rows) {
+            std::vector<Value> values{Value(static_cast<long long>(row.rowid))};
+            values.insert(values.end(), row.values.begin(), row.values.end());
+            db.insert("t", columns, values);
+        }
+        db.exec("DELETE FROM t WHERE id IN (" + idList(deleted) + ")");
+    }
+    expectExactly(carve(path), deleted, {CarveSource::Freeblock, CarveSource::Unallocated});
+}
+
 TEST(TableCarver, WholeFreedPagesAndLongBodiesOnOverflowPages) {
     androiddb::TempFolder folder("table-carver");
     const std::string path = folder.file("freelist.db");
