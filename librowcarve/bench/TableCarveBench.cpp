@@ -4,7 +4,8 @@
 // up to 40 columns, rowid alias or not, 512- to 4096-byte pages), a fifth of
 // the rows deleted with secure_delete off, some files with rows only in the
 // "-wal". Prints recall and precision overall and per source, then the
-// carve's throughput against zlib's crc32 over the same file on one core.
+// carve's throughput against zlib's crc32 over the same file on one core,
+// and beside it against a byte-at-a-time CRC-32.
 // A record is right when every field it holds equals the row's ("exact")
 // or every field it knows does, the rest marked unknown ("partial"); each
 // deleted row is credited to one record at most.
@@ -371,6 +372,23 @@ void printScores(const Totals &t, int files) {
                 t.intact ? double(t.intactFoundExact) / t.intact : 0.0, t.intactFoundExact, t.intact);
 }
 
+// CRC-32 the classic way, a table lookup a byte: the reference beside
+// zlib's crc32, which on CPUs of today reads several bytes a step.
+uint32_t crc32ByteAtATime(const std::string &bytes) {
+    static const auto table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
 // An SMS-like table of about the given size, a fifth deleted (or none);
 // carve time against crc32 over the same bytes.
 void throughput(const std::string &folder, int megabytes, bool deleteFifth) {
@@ -405,7 +423,7 @@ void throughput(const std::string &folder, int megabytes, bool deleteFifth) {
         return t.tv_sec + t.tv_nsec / 1e9;
     };
     auto seconds = [](double a, double b) { return b - a; };
-    double carveSeconds = 1e9, crcSeconds = 1e9;
+    double carveSeconds = 1e9, crcSeconds = 1e9, classicSeconds = 1e9;
     size_t found = 0;
     for (int round = 0; round < 3; ++round) {
         const double a = now();
@@ -416,14 +434,20 @@ void throughput(const std::string &folder, int megabytes, bool deleteFifth) {
         volatile uLong sum = crc32(0, reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(bytes.size()));
         (void)sum;
         const double c = now();
+        volatile uint32_t classic = crc32ByteAtATime(bytes);
+        (void)classic;
+        const double d = now();
         carveSeconds = std::min(carveSeconds, seconds(a, b));
         crcSeconds = std::min(crcSeconds, seconds(b, c));
+        classicSeconds = std::min(classicSeconds, seconds(c, d));
         found = records.size();
     }
     const double mb = bytes.size() / 1e6;
     std::printf("throughput on %.1f MB, %s (%zu deleted records found): carve %.1f MB/s, crc32 %.1f MB/s, ratio %.3f (goal >= 0.25)\n",
                 mb, deleteFifth ? "a fifth deleted" : "nothing deleted", found, mb / carveSeconds, mb / crcSeconds,
                 crcSeconds / carveSeconds);
+    std::printf("  against a byte-at-a-time CRC-32 (%.1f MB/s): ratio %.3f\n", mb / classicSeconds,
+                classicSeconds / carveSeconds);
     if (found > 0) std::printf("  carve time per record found: %.2f us\n", carveSeconds * 1e6 / static_cast<double>(found));
     std::remove(path.c_str());
 }
