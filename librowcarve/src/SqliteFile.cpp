@@ -379,11 +379,6 @@ bool decodeRecord(const unsigned char *payload, size_t available, int textEncodi
 
 namespace {
 
-bool readLeafCell(const PageView &view, const unsigned char *page, const BTreePage &header, uint32_t i,
-                  LeafCellBytes &out) {
-    return readLeafCellBytes(page, view.header().usableSize, header, i, out);
-}
-
 std::string payloadOf(const PageView &view, const LeafCellBytes &cell) {
     return assemblePayload(view, cell.local, cell.localSize, cell.overflow, cell.payloadSize);
 }
@@ -392,7 +387,7 @@ void visitCells(const PageView &view, uint32_t number, const unsigned char *page
                 const LeafCellVisitor &visit) {
     for (uint32_t i = 0; i < header.cellCount; ++i) {
         LeafCellBytes cell;
-        if (readLeafCell(view, page, header, i, cell)) visit(number, cell.rowid, payloadOf(view, cell));
+        if (readLeafCellBytes(page, view.header().usableSize, header, i, cell)) visit(number, cell.rowid, payloadOf(view, cell));
     }
 }
 
@@ -475,7 +470,7 @@ bool findRow(const PageView &view, uint32_t root, int64_t rowid, std::string &pa
         if (header.type == kTableLeaf) {
             for (uint32_t i = 0; i < header.cellCount; ++i) {
                 LeafCellBytes cell;
-                if (readLeafCell(view, page, header, i, cell) && cell.rowid == rowid) {
+                if (readLeafCellBytes(page, usable, header, i, cell) && cell.rowid == rowid) {
                     payload = payloadOf(view, cell);
                     return true;
                 }

@@ -6,6 +6,7 @@
 #ifndef ROWCARVE_SQLITE_FILE_H
 #define ROWCARVE_SQLITE_FILE_H
 
+#include "SerialTypes.h"
 #include "rowcarve/tablecarve.h"
 
 #include <cstddef>
@@ -39,10 +40,6 @@ inline Varint readVarint(const unsigned char *at, const unsigned char *end) {
 int varintLength(uint64_t value);
 // The big-endian 16-bit word at bytes (page header fields, cell pointers).
 inline uint16_t read16(const unsigned char *at) { return static_cast<uint16_t>((at[0] << 8) | at[1]); }
-// The big-endian 32-bit word at bytes (page numbers).
-inline uint32_t read32(const unsigned char *at) {
-    return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
-}
 
 // Bytes of a value of serial type t in the record body; -1 for the
 // reserved types 10 and 11.
@@ -239,7 +236,7 @@ inline bool readLeafCellBytes(const unsigned char *page, uint32_t usable, const 
     out.payloadSize = payload.payloadSize;
     const bool overflows = out.localSize < out.payloadSize;
     if (out.localSize + (overflows ? 4 : 0) > end - out.local) return false;
-    out.overflow = overflows ? read32(out.local + out.localSize) : 0;
+    out.overflow = overflows ? readBigEndian32(out.local + out.localSize) : 0;
     return true;
 }
 // Visits the cells of one table leaf page: visit(const LeafCellBytes &).

@@ -174,24 +174,15 @@ bool RegionCarver::finish(CellCandidate &cell, int64_t end) const {
     return true;
 }
 
-std::optional<CellCandidate> RegionCarver::intactAt(int64_t q, int64_t end) const {
-    const unsigned char *stop = page_ + end;
-    const Varint size = readVarint(page_ + q, stop);
-    if (size.length == 0 || size.value < 2) return std::nullopt;
-    const Varint rowid = readVarint(page_ + q + size.length, stop);
-    if (rowid.length == 0) return std::nullopt;
+std::optional<CellCandidate> RegionCarver::intactFrom(const IntactStart &start, int64_t end) const {
     CellCandidate &cell = intactScratch_;  // reused: most positions fail, and should cost no allocation
-    cell.start = q;
-    cell.payloadAt = q + size.length + rowid.length;
-    const Varint header = readVarint(page_ + cell.payloadAt, stop);
-    if (header.length == 0 || !plausibleHeader(header.value) || header.value > size.value ||
-        header.value > end - cell.payloadAt)
-        return std::nullopt;
-    cell.headerBytes = header.value;
-    if (!readTypes(cell.payloadAt + header.length, cell.payloadAt + header.value, cell)) return std::nullopt;
-    if (!finish(cell, end) || cell.payloadSize != size.value) return std::nullopt;
+    cell.start = start.q;
+    cell.payloadAt = start.payloadAt;
+    cell.headerBytes = start.header.value;
+    if (!readTypes(cell.payloadAt + start.header.length, cell.payloadAt + start.header.value, cell)) return std::nullopt;
+    if (!finish(cell, end) || cell.payloadSize != start.size.value) return std::nullopt;
     CellCandidate found = cell;
-    found.rowid = rowid.value;
+    found.rowid = start.rowid.value;
     found.intactBytes = static_cast<int>(found.end - found.start);
     return found;
 }
@@ -527,7 +518,7 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
             }
             continue;
         }
-        if (auto cell = mayStartIntactCell(q, end) ? intactAt(q, end) : std::nullopt) {
+        if (auto cell = intactAt(q, end)) {
             q = lastEnd = cell->end;
             cells.push_back(std::move(*cell));
             continue;
@@ -593,7 +584,7 @@ std::vector<CellCandidate> RegionCarver::scan(int64_t begin, int64_t end, bool f
 std::vector<CellCandidate> RegionCarver::intactCells(int64_t begin, int64_t end) const {
     std::vector<CellCandidate> cells;
     for (int64_t q = begin; q + 4 < end;) {
-        if (auto cell = mayStartIntactCell(q, end) ? intactAt(q, end) : std::nullopt) {
+        if (auto cell = intactAt(q, end)) {
             q = cell->end;
             cells.push_back(std::move(*cell));
         } else {

@@ -121,23 +121,12 @@ public:
                  const PageSet *inUse = nullptr, int64_t ownCellsFrom = -1);
 
     // A cell whose every byte is intact, starting at q and ending by end.
-    std::optional<CellCandidate> intactAt(int64_t q, int64_t end) const;
-    // False where intactAt finds no cell for sure, from the cell's first
-    // bytes alone: a search that tries every byte of a region asks this
-    // first, as most bytes start no cell.
-    bool mayStartIntactCell(int64_t q, int64_t end) const {
-        const unsigned char *stop = page_ + end;
-        const Varint size = readVarint(page_ + q, stop);
-        if (size.length == 0 || size.value < 2) return false;
-        const Varint rowid = readVarint(page_ + q + size.length, stop);
-        if (rowid.length == 0) return false;
-        const int64_t payloadAt = q + size.length + rowid.length;
-        const Varint header = readVarint(page_ + payloadAt, stop);
-        if (header.length == 0 || !plausibleHeader(header.value) || header.value > size.value ||
-            header.value > end - payloadAt)
-            return false;
-        const Varint first = readVarint(page_ + payloadAt + header.length, page_ + payloadAt + header.value);
-        return first.length != 0 && shape_.acceptsType(0, first.value);
+    // Its first bytes are looked at inline: searches try every byte of a
+    // region, and most bytes start no cell.
+    std::optional<CellCandidate> intactAt(int64_t q, int64_t end) const {
+        IntactStart start;
+        if (!intactStartAt(q, end, start)) return std::nullopt;
+        return intactFrom(start, end);
     }
     // The cells of a freed region [begin, end) whose first cell starts at
     // begin with its first four bytes overwritten by the freeblock header
@@ -165,6 +154,32 @@ public:
     std::vector<CarvedValue> values(const CellCandidate &cell) const;
 
 private:
+    // The first fields of a cell that may be intact: its payload size and
+    // rowid, where its record starts and that record's header length.
+    struct IntactStart {
+        int64_t q = 0;
+        Varint size, rowid, header;
+        int64_t payloadAt = 0;
+    };
+    // False where no intact cell starts at q, told from those fields and
+    // the first serial type alone.
+    bool intactStartAt(int64_t q, int64_t end, IntactStart &start) const {
+        const unsigned char *stop = page_ + end;
+        start.q = q;
+        start.size = readVarint(page_ + q, stop);
+        if (start.size.length == 0 || start.size.value < 2) return false;
+        start.rowid = readVarint(page_ + q + start.size.length, stop);
+        if (start.rowid.length == 0) return false;
+        start.payloadAt = q + start.size.length + start.rowid.length;
+        start.header = readVarint(page_ + start.payloadAt, stop);
+        if (start.header.length == 0 || !plausibleHeader(start.header.value) ||
+            start.header.value > start.size.value || start.header.value > end - start.payloadAt)
+            return false;
+        const Varint first =
+            readVarint(page_ + start.payloadAt + start.header.length, page_ + start.payloadAt + start.header.value);
+        return first.length != 0 && shape_.acceptsType(0, first.value);
+    }
+    std::optional<CellCandidate> intactFrom(const IntactStart &start, int64_t end) const;
     // Cells at q whose first four bytes were overwritten; pinnedEnd (or -1)
     // is where the cell is known to end. withHeaderOnly: only cells whose
     // record header survived whole (its length checks its types), for

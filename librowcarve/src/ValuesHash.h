@@ -16,6 +16,14 @@
 
 namespace rowcarve {
 
+// Slots for n hashes in an open-addressed array: a power of two, at most
+// half full, so a probe stays short and ends at an empty slot.
+inline size_t slotsFor(size_t n) {
+    size_t capacity = 16;
+    while (capacity < n * 2 + 2) capacity *= 2;
+    return capacity;
+}
+
 // A set of hashes, already well mixed: open addressing in one array, so
 // the hundreds of thousands of lookups a carve makes cost no division and
 // an insert no allocation.
@@ -51,9 +59,7 @@ private:
     // Room for n at most half full; 0 marks an empty slot (the hash 0 is
     // kept apart).
     void rehash(size_t n) {
-        size_t capacity = 16;
-        while (capacity < n * 2 + 2) capacity *= 2;
-        std::vector<uint64_t> old(capacity, 0);
+        std::vector<uint64_t> old(slotsFor(n), 0);
         old.swap(slots_);
         for (uint64_t h : old)
             if (h != 0) {
@@ -71,11 +77,7 @@ private:
 // without a map node or a vector each.
 class HashIndex {
 public:
-    explicit HashIndex(size_t n) : next_(n, kNone) {
-        size_t capacity = 16;
-        while (capacity < n * 2 + 2) capacity *= 2;
-        slots_.resize(capacity);
-    }
+    explicit HashIndex(size_t n) : slots_(slotsFor(n)), next_(n, kNone) {}
     void insert(uint64_t h, size_t index) {
         Slot &slot = slots_[slotOf(h)];
         slot.used = true;
@@ -172,17 +174,12 @@ public:
             }
         }
         types_.clear();
-        const unsigned char *type = payload + headerLength.length;
-        auto readTypes = [&](size_t upTo) {
-            while (type < headerEnd && types_.size() < upTo) {
-                const Varint t = readVarint(type, headerEnd);
-                if (t.length == 0 || serialTypeSize(t.value) < 0) return false;
-                types_.push_back(t.value);
-                type += t.length;
-            }
-            return true;
-        };
-        if (!readTypes(SIZE_MAX)) return;
+        for (const unsigned char *type = payload + headerLength.length; type < headerEnd;) {
+            const Varint t = readVarint(type, headerEnd);
+            if (t.length == 0 || serialTypeSize(t.value) < 0) return;
+            types_.push_back(t.value);
+            type += t.length;
+        }
         h_ = 0;
         uint64_t at = static_cast<uint64_t>(headerLength.value);
         for (size_t k = 0; k < types_.size(); ++k) {
